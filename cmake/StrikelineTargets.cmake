@@ -1,0 +1,27 @@
+# Common compile settings for every project target.
+add_library(strikeline_options INTERFACE)
+target_compile_options(strikeline_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(STRIKELINE_WERROR)
+  target_compile_options(strikeline_options INTERFACE -Werror)
+endif()
+if(STRIKELINE_SANITIZE)
+  target_compile_options(strikeline_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(strikeline_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# strikeline_library(NAME SOURCES... DEPS ...): one static library per folder.
+function(strikeline_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC strikeline_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# strikeline_test(NAME SOURCES... DEPS ...): a GoogleTest executable registered with CTest.
+function(strikeline_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE strikeline_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "STRIKELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR};STRIKELINE_BINARY=$<TARGET_FILE:strikeline>;SDL_AUDIODRIVER=dummy")
+endfunction()

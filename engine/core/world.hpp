@@ -1,0 +1,230 @@
+// The world: owns the objects, runs the frame, the sequences and the delayed calls.
+//
+// One frame, in order (World::Frame):
+//   1. systems' BeginFrame (platform events, input sampling)
+//   2. pending Start callbacks (components created since the last frame)
+//   3. fixed steps, 0..n from the scaled frame time against the fixed step (capped at
+//      TimeState::maxFixedStepsPerFrame; the rest of the backlog is dropped); each runs
+//      every FixedUpdate, the systems' FixedStep (physics, then trigger and collision
+//      callbacks), then sequences waiting for the fixed step
+//   4. Update
+//   5. sequences waiting for a frame or for time
+//   6. delayed calls (Invoke)
+//   7. LateUpdate
+//   8. systems' Render, and the immediate-mode OnGUI pass
+//   9. sequences waiting for the end of the frame
+//  10. deferred destruction (and destroy-after-delay that fell due)
+//  11. a requested scene change
+//  12. systems' EndFrame
+//
+// Across classes, components run in execution order (Reflector::Order, default 0; lower
+// first), and within one order in creation order. Creation order is deterministic.
+//
+// Delayed calls and sequences are suspended while their owner's object is inactive;
+// deactivating the object kills its sequences (like destroying it) but keeps delayed
+// calls pending.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/core/time.hpp"
+
+namespace eng {
+
+struct TypeInfo;
+
+// An engine service with hooks into the frame (physics, renderer, audio, input...).
+class System {
+ public:
+  virtual ~System() = default;
+  virtual const char* name() const = 0;
+  virtual void BeginFrame() {}
+  virtual void FixedStep(float dt) {}
+  virtual void Render() {}
+  virtual void EndFrame() {}
+  // After a scene's objects got their creation callbacks (before any Start).
+  virtual void SceneLoaded(const std::string& sceneName) {}
+  // Before the old scene's objects are destroyed.
+  virtual void SceneUnloading() {}
+};
+
+// Loads scene data into the world; provided by engine/scene.
+class SceneLoader {
+ public:
+  virtual ~SceneLoader() = default;
+  // Builds the scene's objects (without callbacks); false and errors when refused.
+  virtual bool Build(World& world, const std::string& sceneName, std::vector<GameObject*>& roots,
+                     std::vector<std::string>& errors) = 0;
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world that game code's static helpers talk to (the last one constructed).
+  static World* current();
+  static World& get();
+
+  // ---- objects ----
+  GameObject* CreateObject(const std::string& name, Transform* parent = nullptr);
+  // Copies a hierarchy (a prefab root or a scene object) with every component field;
+  // references inside the copy are remapped to the copy. Creation callbacks run before
+  // this returns (when the copy is active).
+  GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
+  GameObject* Instantiate(const GameObject* original, const vec3& position, const quat& rotation,
+                          Transform* parent = nullptr);
+  void Destroy(GameObject* go, float delay = 0);
+  void Destroy(Component* c);
+  void DontDestroyOnLoad(GameObject* go);
+
+  // ---- look-ups (active objects of every loaded scene unless stated) ----
+  GameObject* Find(const std::string& nameOrPath) const;
+  GameObject* FindWithTag(const std::string& tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  std::vector<GameObject*> roots() const;  // scene and survivor roots, prefabs excluded
+  size_t objectCount() const { return objects_.size(); }
+
+  // ---- time ----
+  TimeState& time() { return time_; }
+  const TimeState& time() const { return time_; }
+
+  // ---- the frame ----
+  void Frame(float unscaledDt);
+  uint64_t frame() const { return time_.frameCount; }
+
+  // ---- systems ----
+  template <class S>
+  S* AddSystem(std::unique_ptr<S> s) {
+    S* p = s.get();
+    systems_.push_back(std::move(s));
+    return p;
+  }
+  template <class S>
+  S* GetSystem() const {
+    for (auto& s : systems_)
+      if (auto* p = dynamic_cast<S*>(s.get())) return p;
+    return nullptr;
+  }
+  void RemoveSystem(System* s);
+
+  // ---- scenes ----
+  void SetSceneLoader(SceneLoader* loader) { loader_ = loader; }
+  // Builds `sceneName` now, replacing the current scene (survivors stay). Returns false
+  // and keeps the current scene when the data is refused.
+  bool LoadSceneNow(const std::string& sceneName, int buildIndex,
+                    std::vector<std::string>* errors = nullptr);
+  // Asks for a scene change at the end of this frame.
+  void RequestScene(const std::string& sceneName, int buildIndex);
+  bool sceneChangePending() const { return !pendingScene_.empty(); }
+  const std::string& activeSceneName() const { return sceneName_; }
+  int activeSceneIndex() const { return sceneIndex_; }
+  // Called once the scene loaded and creation callbacks ran (survivors are informed too).
+  std::function<void(const std::string&)> onSceneLoaded;
+  // Prefab roots: built inactive, kept out of the scene, never destroyed by loads.
+  void AdoptPrefab(GameObject* root);
+
+  // ---- immediate-mode pass: a renderer calls RunGUI inside its UI frame ----
+  void RunGUI();
+
+  // ---- used by the object model ----
+  void OnComponentAdded(Component* c);
+  void ActivateHierarchy(GameObject* go);                  // after an object became active
+  void DeactivateHierarchy(GameObject* go);                // after an object became inactive
+  void RegisterBuilt(GameObject* root, int sceneId);       // give loader-built objects life
+  GameObject* NewDetachedObject(const std::string& name);  // for loaders: no callbacks yet
+  // Copies a hierarchy without giving it life (no callbacks, not in any scene yet).
+  GameObject* CloneDetached(const GameObject* original);
+
+  // sequences
+  RoutineHandle StartRoutine(Component* owner, Routine r, const std::string& name);
+  void StopRoutines(Component* owner, const std::string& name);
+  void StopRoutine(uint64_t id);
+  void StopRoutinesOf(Component* owner);
+  bool RoutineAlive(uint64_t id) const;
+  bool Suspend(Routine::Handle h, WaitKind kind, double seconds, uint64_t other);
+  uint64_t StartChildRoutine(Routine::Handle parent, Routine child);
+
+  // delayed calls
+  void AddInvoke(Component* owner, const std::string& method, float delay, float rate);
+  void CancelInvokes(Component* owner, const std::string& method);  // "" = all
+  bool HasInvoke(const Component* owner, const std::string& method) const;
+
+  size_t routineCount() const;
+
+ private:
+  struct Seq;
+  struct Invocation;
+
+  void RunStarts();
+  void MergeNewComponents();
+  void RunFixedSteps();
+  template <class F>
+  void ForEachLive(F&& f);
+  void ResumeWhere(const std::function<bool(const WaitState&)>& due);
+  void RunInvokes();
+  void RunDestroys();
+  void DestroyNow(GameObject* go);
+  void DestroyComponentNow(Component* c);
+  void Awaken(GameObject* go);
+  void ResumeSeq(Seq& s);
+  void SweepDeadSeqs();
+  void UnloadScene();
+  void FinishLoad(const std::vector<GameObject*>& roots);
+  void CollectHierarchy(GameObject* go, std::vector<GameObject*>& out) const;
+
+  TimeState time_;
+  std::vector<std::unique_ptr<System>> systems_;
+  std::map<uint64_t, std::unique_ptr<GameObject>> objects_;  // by id: creation order
+  std::vector<Component*> live_;           // sorted by (order, seq); nulls are removed lazily
+  std::vector<Component*> newComponents_;  // not yet merged into live_
+  std::vector<Component*> pendingStart_;
+  std::vector<std::unique_ptr<Seq>> seqs_;
+  std::unordered_map<uint64_t, Seq*> seqById_;
+  Seq* runningSeq_ = nullptr;
+  std::vector<Invocation> invokes_;
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<Component*> componentDestroyQueue_;
+  std::vector<std::pair<double, Ref<GameObject>>> delayedDestroys_;
+  uint64_t nextObjectId_ = 1;
+  uint64_t nextSeq_ = 1;
+  uint64_t nextRoutineId_ = 1;
+  double fixedAccumulator_ = 0;
+  bool guiRan_ = false;
+  SceneLoader* loader_ = nullptr;
+  std::string sceneName_;
+  int sceneIndex_ = -1;
+  std::string pendingScene_;
+  int pendingIndex_ = -1;
+  World* previous_ = nullptr;
+};
+
+template <class T>
+T* World::FindObjectOfType(bool includeInactive) const {
+  for (GameObject* r : roots()) {
+    if (auto* c = r->GetComponentInChildren<T>(includeInactive)) return c;
+  }
+  return nullptr;
+}
+template <class T>
+std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
+  std::vector<T*> out;
+  for (GameObject* r : roots()) {
+    for (T* c : r->GetComponentsInChildren<T>(includeInactive)) out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace eng
