@@ -228,6 +228,10 @@ GameObject* World::Instantiate(const GameObject* original, const vec3& position,
   return root;
 }
 
+void World::DiscardDetached(GameObject* root) {
+  if (root && !root->registered_) DestroyNow(root);
+}
+
 void World::AdoptPrefab(GameObject* root) {
   std::vector<GameObject*> all;
   CollectHierarchy(root, all);

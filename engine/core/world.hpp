@@ -145,6 +145,8 @@ class World {
   void DeactivateHierarchy(GameObject* go);                // after an object became inactive
   void RegisterBuilt(GameObject* root, int sceneId);       // give loader-built objects life
   GameObject* NewDetachedObject(const std::string& name);  // for loaders: no callbacks yet
+  // Deletes an object that never got life (a loader's refused work); no callbacks.
+  void DiscardDetached(GameObject* root);
   // Copies a hierarchy without giving it life (no callbacks, not in any scene yet).
   GameObject* CloneDetached(const GameObject* original);
 
