@@ -1,0 +1,10 @@
+#include "game/state/module.hpp"
+
+#include "game/state/game_configuration.hpp"
+
+namespace game::state {
+void Install(eng::EngineContext& ctx) {
+  (void)ctx;
+  eng::Register<GameConfiguration>();
+}
+}  // namespace game::state
