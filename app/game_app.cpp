@@ -1,0 +1,223 @@
+#include "app/game_app.hpp"
+
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "app/modules.hpp"
+#include "app/options.hpp"
+#include "engine/platform/analytics.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/paths.hpp"
+#include "engine/platform/random.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/prefs/prefs_cli.hpp"
+#include "engine/scene/scene_manager.hpp"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HeadlessBackend : public eng::PlatformBackend {
+ public:
+  explicit HeadlessBackend(float frameTime) : frameTime_(frameTime) {}
+  bool PumpEvents() override { return true; }
+  float NextFrameTime() override { return frameTime_; }
+
+ private:
+  float frameTime_;
+};
+
+std::string FindContentDir(const Options& o) {
+  if (o.contentSet) return o.engine.contentDir;
+  if (const char* env = std::getenv("STRIKELINE_CONTENT"); env && *env) return env;
+  std::error_code ec;
+  // Next to the executable (an installed game), then the source tree it was built from.
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (fs::path d = exe.parent_path(); !d.empty() && d != d.root_path(); d = d.parent_path()) {
+      if (fs::is_regular_file(d / "content" / "build.json", ec)) return (d / "content").string();
+    }
+  }
+#ifdef STRIKELINE_SOURCE_CONTENT
+  if (fs::is_regular_file(fs::path(STRIKELINE_SOURCE_CONTENT) / "build.json", ec))
+    return STRIKELINE_SOURCE_CONTENT;
+#endif
+  return "content";
+}
+
+int CheckContent(Options& o) {
+  eng::InitLogging({}, "warn", true);
+  eng::World world;
+  eng::EngineContext ctx{world, o.engine, {}, nullptr};
+  std::error_code ec;
+  if (!fs::is_directory(o.engine.contentDir, ec)) {
+    std::cerr << "strikeline: content folder \"" << o.engine.contentDir << "\" does not exist\n";
+    return 2;
+  }
+  InstallModules(ctx);
+  eng::SceneLibrary lib(world, o.engine.contentDir);
+  std::vector<std::string> problems = lib.CheckAll();
+  for (const auto& p : problems) std::cout << p << "\n";
+  if (!problems.empty()) {
+    std::cout << "content check: " << problems.size() << " problem(s) in " << o.engine.contentDir
+              << "\n";
+    return 2;
+  }
+  std::cout << "content check: " << o.engine.contentDir << " is valid\n";
+  return 0;
+}
+
+bool StartScene(eng::World& world, const std::string& wanted, std::string& error) {
+  eng::SceneSystem* sys = world.GetSystem<eng::SceneSystem>();
+  eng::SceneLibrary& lib = sys->library();
+  std::string name;
+  int index = -1;
+  long n = 0;
+  bool numeric = !wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos;
+  if (wanted.empty()) {
+    index = 0;
+    name = lib.NameAt(0);
+    if (name.empty()) return error = "the build list is empty", false;
+  } else if (numeric) {
+    n = std::stol(wanted);
+    index = static_cast<int>(n);
+    name = lib.NameAt(index);
+    if (name.empty()) return error = "no scene at build index " + wanted, false;
+  } else {
+    name = wanted;
+    index = lib.IndexOf(name);
+    if (!lib.SceneExists(name)) return error = "no scene named \"" + name + "\"", false;
+  }
+  std::vector<std::string> errors;
+  if (!world.LoadSceneNow(name, index, &errors)) {
+    for (size_t i = 0; i < errors.size(); ++i) error += (i ? "\n" : "") + errors[i];
+    if (error.empty()) error = "scene \"" + name + "\" could not be loaded";
+    return false;
+  }
+  return true;
+}
+
+int Play(Options& o) {
+  fs::path dataDir = eng::ResolveDataDir(o.dataDirOverride);
+  o.engine.dataDir = dataDir.string();
+  eng::InitLogging(dataDir, o.logLevel, true);
+  spdlog::info("strikeline starting: data in {}, content in {}", dataDir.string(),
+               o.engine.contentDir);
+
+  std::unique_ptr<eng::PrefStore> store = eng::PrefStore::Open(dataDir);
+  eng::Prefs::SetCurrent(store.get());
+  eng::Random::InitState(o.engine.seed);
+  eng::Application::SetHeadless(o.engine.headless);
+  eng::Application::ClearQuit();
+
+  int code = 0;
+  {
+    eng::World world;
+    eng::Analytics::SetClock([&world] { return world.time().realtimeSinceStartup; });
+    eng::Analytics::Open(dataDir);
+    eng::EngineContext ctx{world, o.engine, {}, nullptr};
+    std::string error;
+    if (!eng::scene::Install(ctx, error)) {
+      std::cerr << "strikeline: " << error << "\n";
+      code = 2;
+    }
+    if (code == 0) {
+      InstallModules(ctx);
+      if (!o.engine.headless) {
+        if (!CreateWindowBackend(ctx, error)) {
+          std::cerr << "strikeline: " << error << "\n";
+          code = 2;
+        }
+      } else {
+        ctx.backend = std::make_unique<HeadlessBackend>(o.engine.frameTime);
+      }
+    }
+    if (code == 0 && !o.inputScript.empty() && !LoadInputScript(o.inputScript, error)) {
+      std::cerr << "strikeline: " << error << "\n";
+      code = 2;
+    }
+    if (code == 0 && !StartScene(world, o.scene, error)) {
+      std::cerr << "strikeline: " << error << "\n";
+      code = 2;
+    }
+    if (code == 0) {
+      // Headless without a limit: a short run, so a bare --headless ends by itself.
+      std::optional<double> seconds = o.seconds;
+      if (o.engine.headless && !o.frames && !seconds) seconds = 10.0;
+      auto wallStart = std::chrono::steady_clock::now();
+      long frames = 0;
+      while (true) {
+        if (o.frames && frames >= *o.frames) break;
+        if (seconds && world.time().realtimeSinceStartup >= *seconds - 1e-9) break;
+        if (!ctx.backend->PumpEvents() || eng::Application::quitRequested()) break;
+        world.Frame(ctx.backend->NextFrameTime());
+        ctx.backend->Present();
+        ++frames;
+      }
+      double wall =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      nlohmann::json summary = {
+          {"scene", world.activeSceneName()},
+          {"scene_index", world.activeSceneIndex()},
+          {"frames", frames},
+          {"game_time", world.time().time},
+          {"real_time", world.time().realtimeSinceStartup},
+          {"wall_time", wall},
+          {"time_scale", world.time().timeScale},
+      };
+      for (auto& [key, fn] : ctx.summary) summary[key] = fn();
+      spdlog::default_logger()->flush();
+      std::cout << summary.dump() << std::endl;
+    }
+    // The world goes before the store: destroy callbacks may still save.
+    eng::Analytics::SetClock(nullptr);
+  }
+  eng::Analytics::Close();
+  eng::Prefs::SetCurrent(nullptr);
+  store.reset();
+  eng::ShutdownLogging();
+  return code;
+}
+
+}  // namespace
+
+int RunApp(const std::vector<std::string>& args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, o, error)) {
+    std::cerr << "strikeline: " << error << "\n" << UsageText();
+    return 2;
+  }
+  switch (o.mode) {
+    case Mode::Help:
+      std::cout << UsageText();
+      return 0;
+    case Mode::Prefs:
+      return eng::RunPrefsCommand(o.prefsArgs, eng::ResolveDataDir(o.dataDirOverride), std::cout,
+                                  std::cerr);
+    case Mode::CheckContent:
+      o.engine.contentDir = FindContentDir(o);
+      o.engine.headless = true;
+      return CheckContent(o);
+    case Mode::Play:
+      break;
+  }
+  o.engine.contentDir = FindContentDir(o);
+  std::error_code ec;
+  if (!fs::is_directory(o.engine.contentDir, ec)) {
+    std::cerr << "strikeline: content folder \"" << o.engine.contentDir
+              << "\" does not exist (give the game's content folder with --content DIR)\n";
+    return 2;
+  }
+  return Play(o);
+}
+
+}  // namespace app

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The whole program: parses the command line and runs the chosen mode.
+// Exit codes: 0 done, 1 a prefs key was absent, 2 usage or content error.
+int RunApp(const std::vector<std::string>& args);
+
+}  // namespace app

@@ -1,0 +1,145 @@
+// Drives the real strikeline binary the way a player, a script or CI would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string lastLine;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Result RunGame(const std::string& args) {
+  const char* bin = std::getenv("STRIKELINE_BINARY");
+  EXPECT_NE(bin, nullptr);
+  std::string cmd = Quote(bin ? bin : "strikeline") + " " + args + " 2>/dev/null";
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) r.lastLine = line;
+  return r;
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() /
+           ("sl_app_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  static inline int counter = 0;
+};
+
+fs::path SourceContent() {
+  return fs::path(std::getenv("STRIKELINE_SOURCE_DIR")) / "content";
+}
+
+}  // namespace
+
+TEST(App, HeadlessRunEndsWithASummaryLine) {
+  TempDir data;
+  Result r =
+      RunGame("--headless --seconds 3 --scene CoreDemo --data-dir " + Quote(data.path.string()));
+  ASSERT_EQ(r.code, 0) << r.out;
+  auto j = nlohmann::json::parse(r.lastLine);
+  EXPECT_EQ(j["scene"], "CoreDemo");
+  EXPECT_EQ(j["frames"], 180);
+  EXPECT_NEAR(j["real_time"].get<double>(), 3.0, 1e-6);
+  EXPECT_NEAR(j["game_time"].get<double>(), 3.0, 1e-3);
+  EXPECT_EQ(j["time_scale"], 1.0);
+  EXPECT_GT(j["demo_spawned"].get<int>(), 5);
+  EXPECT_TRUE(fs::exists(data.path / "prefs.db"));
+}
+
+TEST(App, SameSeedSameRun) {
+  TempDir a, b;
+  auto strip = [](const std::string& line) {
+    auto j = nlohmann::json::parse(line);
+    j.erase("wall_time");
+    return j.dump();
+  };
+  Result r1 = RunGame("--headless --frames 120 --seed 7 --scene CoreDemo --data-dir " +
+                      Quote(a.path.string()));
+  Result r2 = RunGame("--headless --frames 120 --seed 7 --scene CoreDemo --data-dir " +
+                      Quote(b.path.string()));
+  ASSERT_EQ(r1.code, 0);
+  EXPECT_EQ(strip(r1.lastLine), strip(r2.lastLine));
+}
+
+TEST(App, BadCommandLinesAndMissingContentExitWithTwo) {
+  TempDir data;
+  std::string d = " --data-dir " + Quote(data.path.string());
+  const std::pair<const char*, std::string> cases[] = {
+      {"unknown flag", "--bogus" + d},
+      {"missing value", "--headless --frames" + d},
+      {"bad number", "--headless --frames ten" + d},
+      {"no content", "--headless --content /nonexistent/strikeline" + d},
+      {"unknown scene", "--headless --scene NoSuchScene" + d},
+      {"index out of range", "--headless --scene 999" + d},
+  };
+  for (auto& [what, args] : cases) EXPECT_EQ(RunGame(args).code, 2) << what;
+}
+
+TEST(App, ContentCheckPassesOnTheGameAndNamesTheFaultInABrokenCopy) {
+  Result ok = RunGame("--check-content --content " + Quote(SourceContent().string()));
+  EXPECT_EQ(ok.code, 0) << ok.out;
+
+  TempDir copy;
+  fs::copy(SourceContent(), copy.path / "content", fs::copy_options::recursive);
+  fs::path scene = copy.path / "content" / "scenes" / "CoreDemo.scene.json";
+  std::ifstream in(scene);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  auto pos = text.find("\"degreesPerSecond\": 45");
+  ASSERT_NE(pos, std::string::npos);
+  text.replace(pos, std::string("\"degreesPerSecond\": 45").size(),
+               "\"degreesPerSecond\": \"fast\"");
+  std::ofstream(scene) << text;
+  Result bad = RunGame("--check-content --content " + Quote((copy.path / "content").string()));
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.out.find("CoreDemo.scene.json: object \"Spinner\": field "
+                         "\"DemoSpinner.degreesPerSecond\": expected a number"),
+            std::string::npos)
+      << bad.out;
+}
+
+TEST(App, PrefsCommandsPersistAcrossRuns) {
+  TempDir data;
+  std::string d = " --data-dir " + Quote(data.path.string());
+  EXPECT_EQ(RunGame("prefs set Cash int 250" + d).code, 0);
+  EXPECT_EQ(RunGame("prefs set UserName string 'Ace Pilot'" + d).code, 0);
+  EXPECT_EQ(RunGame("prefs get Cash" + d).lastLine, "250");
+  EXPECT_EQ(RunGame("prefs get Missing" + d).code, 1);
+  Result list = RunGame("prefs list" + d);
+  EXPECT_EQ(list.out, "Cash\tint\t250\nUserName\tstring\tAce Pilot\n");
+  EXPECT_EQ(RunGame("prefs set Cash int lots" + d).code, 2);
+  EXPECT_EQ(RunGame("prefs reset" + d).code, 2);
+  EXPECT_EQ(RunGame("prefs reset --yes" + d).code, 0);
+  EXPECT_EQ(RunGame("prefs list" + d).out, "");
+}
