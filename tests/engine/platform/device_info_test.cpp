@@ -1,0 +1,129 @@
+#include "engine/platform/device_info.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/engine/platform/test_support.hpp"
+
+namespace eng {
+namespace {
+
+using namespace device_detail;
+
+TEST(DeviceInfoParsing, MemTotal) {
+  const std::pair<std::string, int> cases[] = {
+      {"MemTotal:       16303428 kB\nMemFree:         1000 kB\n", 15921},
+      {"MemFree: 5 kB\nMemTotal: 2048 kB\n", 2},
+      {"MemFree: 5 kB\n", 0},
+      {"MemTotal: lots\n", 0},
+      {"", 0},
+  };
+  for (const auto& [text, mb] : cases) EXPECT_EQ(MemTotalMB(text), mb) << text;
+}
+
+TEST(DeviceInfoParsing, CpuModelAndFrequency) {
+  const std::string x86 =
+      "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7 CPU @ "
+      "2.90GHz\ncpu MHz\t\t: 2904.502\n\nprocessor\t: 1\nmodel name\t: other\ncpu MHz\t: 800\n";
+  const std::string arm =
+      "processor\t: 0\nBogoMIPS\t: 38.40\nCPU implementer\t: 0x41\n\nHardware\t: Qualcomm "
+      "Technologies, Inc SM8150\n";
+  const std::string arm64 = "processor : 0\nmodel name : ARMv8 Processor rev 1 (v8l)\n";
+  struct Case {
+    std::string text, model;
+    int mhz;
+  };
+  const Case cases[] = {
+      {x86, "Intel(R) Core(TM) i7 CPU @ 2.90GHz", 2905},
+      {arm, "Qualcomm Technologies, Inc SM8150", 0},
+      {arm64, "ARMv8 Processor rev 1 (v8l)", 0},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    const Cpu cpu = ParseCpuInfo(c.text);
+    EXPECT_EQ(cpu.model, c.model);
+    EXPECT_EQ(cpu.mhz, c.mhz);
+  }
+}
+
+TEST(DeviceInfoHash, KnownSha256AndHmacVectors) {
+  const std::pair<std::string, std::string> sha[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& [in, out] : sha) EXPECT_EQ(Sha256Hex(in), out) << in.size() << " bytes";
+
+  // RFC 4231 cases 2 and 6 (a key longer than one block).
+  EXPECT_EQ(HmacSha256Hex("Jefe", "what do ya want for nothing?"),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  EXPECT_EQ(HmacSha256Hex(std::string(131, '\xaa'),
+                          "Test Using Larger Than Block-Size Key - Hash Key First"),
+            "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+}
+
+TEST(DeviceInfoHash, DeviceIdHidesTheMachineId) {
+  const std::string raw = "4f9c2b8d7e6a4b1c9d0e8f7a6b5c4d3e";
+  const std::string id = DeviceIdFromMachineId(raw + "\n");
+  EXPECT_EQ(id, DeviceIdFromMachineId(raw));
+  EXPECT_EQ(id.size(), 64u);
+  EXPECT_EQ(id.find(raw), std::string::npos);
+  EXPECT_NE(id, Sha256Hex(raw));  // keyed, not a plain hash anyone can recompute
+  EXPECT_NE(id, DeviceIdFromMachineId("4f9c2b8d7e6a4b1c9d0e8f7a6b5c4d3f"));
+  EXPECT_EQ(DeviceIdFromMachineId(" \n"), "unknown");
+}
+
+TEST(DeviceInfo, QueryReadsTheMachine) {
+  test::ScopedEnv fake("STRIKELINE_FAKE_MEMORY_MB", std::nullopt);
+  const DeviceInfo d = QueryDeviceInfo();
+  EXPECT_FALSE(d.model.empty());
+  EXPECT_FALSE(d.operatingSystem.empty());
+  EXPECT_FALSE(d.processorType.empty());
+  EXPECT_FALSE(d.deviceName.empty());
+  EXPECT_GE(d.processorCount, 1);
+  EXPECT_EQ(d.systemMemoryMB, MemTotalMB(test::ReadText("/proc/meminfo")));
+  EXPECT_GT(d.systemMemoryMB, 0);
+  EXPECT_EQ(QueryDeviceInfo().deviceUniqueIdentifier, d.deviceUniqueIdentifier);
+  const std::string machineId = test::ReadText("/etc/machine-id");
+  if (!machineId.empty()) {
+    EXPECT_EQ(d.deviceUniqueIdentifier, DeviceIdFromMachineId(machineId));
+    EXPECT_EQ(d.deviceUniqueIdentifier.find(machineId.substr(0, 8)), std::string::npos);
+  }
+}
+
+TEST(DeviceInfo, FakeMemoryOverride) {
+  const int real = MemTotalMB(test::ReadText("/proc/meminfo"));
+  const std::pair<std::string, int> cases[] = {
+      {"1234", 1234}, {"0", 0}, {"12x", real}, {"-5", real}, {"", real}};
+  for (const auto& [value, want] : cases) {
+    test::ScopedEnv fake("STRIKELINE_FAKE_MEMORY_MB", value);
+    EXPECT_EQ(QueryDeviceInfo().systemMemoryMB, want) << "'" << value << "'";
+  }
+}
+
+TEST(DeviceInfo, BackendReportsGraphicsAndScreen) {
+  DeviceInfo d = QueryDeviceInfo();
+  EXPECT_EQ(d.graphicsDeviceName, "unknown");
+  EXPECT_EQ(d.graphicsMemoryMB, 0);
+  EXPECT_EQ(d.screenWidth, 0);
+  SetGraphicsInfo("Mesa llvmpipe", "Mesa", "OpenGL ES 3.2", 512);
+  SetScreenInfo(1920, 1080, 96.5f);
+  d = QueryDeviceInfo();
+  EXPECT_EQ(d.graphicsDeviceName, "Mesa llvmpipe");
+  EXPECT_EQ(d.graphicsDeviceVendor, "Mesa");
+  EXPECT_EQ(d.graphicsDeviceVersion, "OpenGL ES 3.2");
+  EXPECT_EQ(d.graphicsMemoryMB, 512);
+  EXPECT_EQ(d.screenWidth, 1920);
+  EXPECT_EQ(d.screenHeight, 1080);
+  EXPECT_EQ(d.screenDpi, 96.5f);
+  SetGraphicsInfo("unknown", "unknown", "unknown", 0);
+  SetScreenInfo(0, 0, 0);
+}
+
+}  // namespace
+}  // namespace eng
