@@ -23,5 +23,5 @@ function(strikeline_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE strikeline_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "STRIKELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "STRIKELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;SDL_AUDIODRIVER=dummy")
 endfunction()
