@@ -22,6 +22,8 @@ function(strikeline_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE strikeline_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Paths reach the tests as definitions: discovered tests take only one environment entry.
+  target_compile_definitions(${name} PRIVATE STRIKELINE_SOURCE_DIR_PATH="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "STRIKELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "STRIKELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -26,9 +26,7 @@ std::string Quote(const std::string& s) {
 }
 
 Result RunGame(const std::string& args) {
-  const char* bin = std::getenv("STRIKELINE_BINARY");
-  EXPECT_NE(bin, nullptr);
-  std::string cmd = Quote(bin ? bin : "strikeline") + " " + args + " 2>/dev/null";
+  std::string cmd = Quote(STRIKELINE_BINARY_PATH) + " " + args + " 2>/dev/null";
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
