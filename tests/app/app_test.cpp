@@ -54,7 +54,7 @@ struct TempDir {
 };
 
 fs::path SourceContent() {
-  return fs::path(std::getenv("STRIKELINE_SOURCE_DIR")) / "content";
+  return fs::path(STRIKELINE_SOURCE_DIR_PATH) / "content";
 }
 
 }  // namespace
