@@ -179,7 +179,10 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static Json Write(const Ref<T>& r) {
     return detail::WriteObjectRef(r ? r->gameObject() : nullptr);
   }
-  static void Copy(Ref<T>& d, const Ref<T>& s, CopyContext& c) { d = Ref<T>(c.Map(s.get())); }
+  // The copier maps components by their Component* address.
+  static void Copy(Ref<T>& d, const Ref<T>& s, CopyContext& c) {
+    d = Ref<T>(static_cast<T*>(c.Map(static_cast<Component*>(s.get()))));
+  }
 };
 
 template <>

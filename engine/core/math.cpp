@@ -24,7 +24,10 @@ float Mod(float a, float b) {
 }
 float Repeat(float t, float length) {
   if (length == 0.0f) return 0.0f;
-  return Clamp(t - std::floor(t / length) * length, 0.0f, length);
+  float r = t - std::floor(t / length) * length;
+  // A tiny negative t rounds up to exactly `length`; that is 0 on the circle.
+  if (length > 0.0f && r >= length) return 0.0f;
+  return Clamp(r, 0.0f, length);
 }
 float PingPong(float t, float length) {
   t = Repeat(t, length * 2.0f);

@@ -159,13 +159,11 @@ class Reflector {
     FieldInfo f;
     f.name = name;
     f.read = [member](void* o, const Json& j, LoadContext& ctx) {
-      FieldCodec<V>::Read(static_cast<T*>(o)->*member, j, ctx);
+      FieldCodec<V>::Read(Self(o)->*member, j, ctx);
     };
-    f.write = [member](const void* o) {
-      return FieldCodec<V>::Write(static_cast<const T*>(o)->*member);
-    };
+    f.write = [member](const void* o) { return FieldCodec<V>::Write(Self(o)->*member); };
     f.copy = [member](void* d, const void* s, CopyContext& c) {
-      FieldCodec<V>::Copy(static_cast<T*>(d)->*member, static_cast<const T*>(s)->*member, c);
+      FieldCodec<V>::Copy(Self(d)->*member, Self(s)->*member, c);
     };
     for (auto& existing : t_.fields) {
       if (existing.name == f.name) {
@@ -217,26 +215,28 @@ class Reflector {
     static_assert(std::is_base_of_v<B, T>);
     const TypeInfo& b = TypeOf<B>();
     t_.executionOrder = b.executionOrder;
-    for (const auto& bf : b.fields) {
-      FieldInfo f;
-      f.name = bf.name;
-      f.read = [r = bf.read](void* o, const Json& j, LoadContext& c) {
-        r(static_cast<B*>(static_cast<T*>(o)), j, c);
-      };
-      f.write = [w = bf.write](const void* o) {
-        return w(static_cast<const B*>(static_cast<const T*>(o)));
-      };
-      f.copy = [cp = bf.copy](void* d, const void* s, CopyContext& c) {
-        cp(static_cast<B*>(static_cast<T*>(d)), static_cast<const B*>(static_cast<const T*>(s)), c);
-      };
-      t_.fields.push_back(std::move(f));
-    }
+    // Both sides take the Component* (see Self), so the base's accessors work as they are.
+    for (const auto& bf : b.fields) t_.fields.push_back(bf);
     for (const auto& [n, m] : b.methods) t_.methods[n] = m;
     for (const auto& [n, m] : b.routines) t_.routines[n] = m;
     return *this;
   }
 
  private:
+  // Field accessors get a component as its Component* (its engine base may not be its
+  // first base), and a plain struct as its own address.
+  static T* Self(void* o) {
+    if constexpr (std::is_base_of_v<Component, T>)
+      return static_cast<T*>(static_cast<Component*>(o));
+    else
+      return static_cast<T*>(o);
+  }
+  static const T* Self(const void* o) {
+    if constexpr (std::is_base_of_v<Component, T>)
+      return static_cast<const T*>(static_cast<const Component*>(o));
+    else
+      return static_cast<const T*>(o);
+  }
   TypeInfo& t_;
 };
 

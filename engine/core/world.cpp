@@ -57,6 +57,12 @@ World::~World() {
     if (!go->transform().parent()) all.push_back(go.get());
   }
   for (GameObject* go : all) DestroyNow(go);
+  // Disable callbacks above may have started sequences of their own.
+  for (auto& s : seqs_) {
+    if (s->h) s->h.destroy();
+  }
+  seqs_.clear();
+  seqById_.clear();
   systems_.clear();
   objects_.clear();
   if (g_current == this) g_current = previous_;
@@ -121,32 +127,35 @@ void World::RegisterBuilt(GameObject* root, int sceneId) {
   }
 }
 
-void World::Awaken(GameObject* root) {
-  // Every active object's components: Awake then OnEnable, object by object.
+void World::Awaken(const std::vector<GameObject*>& roots) {
+  // Every active object's components: Awake then OnEnable, component by component, across
+  // classes in execution order like every other callback (a whole loaded scene at once).
   std::vector<GameObject*> all;
-  CollectHierarchy(root, all);
+  for (GameObject* root : roots) CollectHierarchy(root, all);
+  std::vector<Component*> order;
   for (GameObject* go : all) {
-    Ref<GameObject> alive = go->ref();
-    if (!alive || !go->activeInHierarchy()) continue;
-    std::vector<Ref<Component>> comps;
-    for (auto& c : go->components_) comps.emplace_back(c.get());
-    for (auto& r : comps) {
-      Component* c = r.get();
-      if (!c || c->destroyed_ || !go->activeInHierarchy()) continue;
-      if (!c->awoken_) {
-        c->awoken_ = true;
-        c->Awake();
-      }
-      if (r && c->enabled_ && !c->enableCalled_ && go->activeInHierarchy()) {
-        c->enableCalled_ = true;
-        c->OnEnable();
-      }
+    if (!go->activeInHierarchy()) continue;
+    for (auto& c : go->components_)
+      if (!c->destroyed_) order.push_back(c.get());
+  }
+  std::stable_sort(order.begin(), order.end(), Before);
+  std::vector<Ref<Component>> comps(order.begin(), order.end());
+  for (auto& r : comps) {
+    Component* c = r.get();
+    if (!c || c->destroyed_ || !c->gameObject_->activeInHierarchy()) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      c->Awake();
+    }
+    if (r && c->enabled_ && !c->enableCalled_ && c->gameObject_->activeInHierarchy()) {
+      c->enableCalled_ = true;
+      c->OnEnable();
     }
   }
 }
 
 void World::ActivateHierarchy(GameObject* go) {
-  Awaken(go);
+  Awaken({go});
 }
 
 void World::DeactivateHierarchy(GameObject* go) {
@@ -211,7 +220,7 @@ GameObject* World::Instantiate(const GameObject* original, Transform* parent) {
   int scene = parent ? parent->root()->gameObject()->sceneId_ : 0;
   if (scene == -2) scene = 0;
   RegisterBuilt(root, scene);
-  if (root->activeInHierarchy()) Awaken(root);
+  if (root->activeInHierarchy()) Awaken({root});
   return root;
 }
 
@@ -224,7 +233,7 @@ GameObject* World::Instantiate(const GameObject* original, const vec3& position,
   int scene = parent ? parent->root()->gameObject()->sceneId_ : 0;
   if (scene == -2) scene = 0;
   RegisterBuilt(root, scene);
-  if (root->activeInHierarchy()) Awaken(root);
+  if (root->activeInHierarchy()) Awaken({root});
   return root;
 }
 
@@ -248,12 +257,12 @@ void World::Destroy(GameObject* go, float delay) {
   std::vector<GameObject*> all;
   CollectHierarchy(go, all);
   for (GameObject* o : all) o->destroyPending_ = true;
-  destroyQueue_.push_back(go);
+  destroyQueue_.push_back(go->ref());
 }
 
 void World::Destroy(Component* c) {
   if (!c || c->destroyed_) return;
-  componentDestroyQueue_.push_back(c);
+  componentDestroyQueue_.emplace_back(c);
 }
 
 void World::DontDestroyOnLoad(GameObject* go) {
@@ -356,13 +365,11 @@ void World::RunDestroys() {
   for (int guard = 0; guard < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty());
        ++guard) {
     std::vector<Ref<Component>> comps;
-    for (Component* c : componentDestroyQueue_) comps.emplace_back(c);
-    componentDestroyQueue_.clear();
+    comps.swap(componentDestroyQueue_);
     for (auto& r : comps)
       if (Component* c = r.get(); c && !c->destroyed_) DestroyComponentNow(c);
     std::vector<Ref<GameObject>> objs;
-    for (GameObject* g : destroyQueue_) objs.push_back(g->ref());
-    destroyQueue_.clear();
+    objs.swap(destroyQueue_);
     for (auto& r : objs)
       if (GameObject* g = r.get()) DestroyNow(g);
   }
@@ -592,10 +599,7 @@ bool World::LoadSceneNow(const std::string& sceneName, int buildIndex,
 
 void World::FinishLoad(const std::vector<GameObject*>& built) {
   for (GameObject* r : built) RegisterBuilt(r, 0);
-  std::vector<Ref<GameObject>> refs;
-  for (GameObject* r : built) refs.push_back(r->ref());
-  for (auto& r : refs)
-    if (GameObject* g = r.get(); g && g->activeInHierarchy()) Awaken(g);
+  Awaken(built);
   for (size_t s = 0; s < systems_.size(); ++s) systems_[s]->SceneLoaded(sceneName_);
   if (onSceneLoaded) onSceneLoaded(sceneName_);
 }

@@ -180,7 +180,7 @@ class World {
   void RunDestroys();
   void DestroyNow(GameObject* go);
   void DestroyComponentNow(Component* c);
-  void Awaken(GameObject* go);
+  void Awaken(const std::vector<GameObject*>& roots);
   void ResumeSeq(Seq& s);
   void SweepDeadSeqs();
   void UnloadScene();
@@ -197,8 +197,9 @@ class World {
   std::unordered_map<uint64_t, Seq*> seqById_;
   Seq* runningSeq_ = nullptr;
   std::vector<Invocation> invokes_;
-  std::vector<GameObject*> destroyQueue_;
-  std::vector<Component*> componentDestroyQueue_;
+  // Handles, not pointers: a queued target may be freed by another destroy first.
+  std::vector<Ref<GameObject>> destroyQueue_;
+  std::vector<Ref<Component>> componentDestroyQueue_;
   std::vector<std::pair<double, Ref<GameObject>>> delayedDestroys_;
   uint64_t nextObjectId_ = 1;
   uint64_t nextSeq_ = 1;
