@@ -306,3 +306,48 @@ TEST_F(HandlesTest, MessagesReachEveryReceiverWithTheArgument) {
   EXPECT_EQ(TakeLog(), (Lines{"Mid.a:Ping", "Root.a:Ping"}));
   EXPECT_FALSE(leaf->SendMessageUpwards("Nope"));
 }
+
+TEST_F(HandlesTest, LookUps) {
+  GameObject* root = w.CreateObject("Root");
+  GameObject* arm = w.CreateObject("Arm", &root->transform());
+  GameObject* hand = w.CreateObject("Hand", &arm->transform());
+  GameObject* hidden = w.CreateObject("Hidden", &root->transform());
+  hidden->SetActive(false);
+  hidden->tag = "Flag";
+  arm->tag = "Flag";
+  hand->tag = "Flag";
+  Receiver* handR = hand->AddComponent<Receiver>();
+  Receiver* hiddenR = hidden->AddComponent<Receiver>();
+  Holder* armH = arm->AddComponent<Holder>();
+  Holder* rootH = root->AddComponent<Holder>();
+  GameObject* templ = w.NewDetachedObject("Template");  // never found: not in the scene
+  templ->AddComponent<Deaf>();
+  templ->tag = "Flag";
+
+  EXPECT_EQ(hand->GetComponent<Receiver>(), handR);
+  EXPECT_EQ(hand->GetComponent<Holder>(), nullptr);
+  EXPECT_EQ(hand->GetComponent("Receiver"), handR);
+  EXPECT_EQ(root->GetComponentInChildren<Receiver>(), handR);
+  EXPECT_EQ(root->GetComponentsInChildren<Receiver>().size(), 1u);
+  EXPECT_EQ(root->GetComponentsInChildren<Receiver>(true).size(), 2u);
+  EXPECT_EQ(hidden->GetComponentInChildren<Receiver>(), nullptr);
+  EXPECT_EQ(hidden->GetComponentInChildren<Receiver>(true), hiddenR);
+  EXPECT_EQ(hand->GetComponentInParent<Holder>(), armH);
+  EXPECT_EQ(root->GetComponentInParent<Holder>(), rootH);
+  EXPECT_EQ(w.FindObjectOfType<Holder>(), rootH);
+  EXPECT_EQ(w.FindObjectsOfType<Receiver>().size(), 1u);
+  EXPECT_EQ(w.FindObjectsOfType<Receiver>(true).size(), 2u);
+  EXPECT_EQ(w.FindObjectOfType<Deaf>(), nullptr);
+
+  EXPECT_EQ(w.Find("Hand"), hand);
+  EXPECT_EQ(w.Find("Root/Arm/Hand"), hand);
+  EXPECT_EQ(w.Find("/Root/Arm"), arm);
+  EXPECT_EQ(w.Find("Arm/Hand"), nullptr) << "a path starts at a root";
+  EXPECT_EQ(w.Find("Hidden"), nullptr);
+  EXPECT_EQ(w.Find("Template"), nullptr);
+  EXPECT_EQ(w.FindWithTag("Flag"), arm);
+  EXPECT_EQ(w.FindGameObjectsWithTag("Flag"), (std::vector<GameObject*>{arm, hand}));
+  EXPECT_EQ(w.FindWithTag("Nobody"), nullptr);
+  EXPECT_EQ(root->transform().Find("Arm/Hand"), &hand->transform());
+  EXPECT_EQ(root->transform().Find("Hidden"), &hidden->transform()) << "inactive too";
+}
