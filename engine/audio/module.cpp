@@ -1,0 +1,31 @@
+#include "engine/audio/module.hpp"
+
+#include "engine/audio/audio.hpp"
+#include "engine/audio/audio_system.hpp"
+#include "engine/scene/scene_library.hpp"
+
+namespace eng::audio {
+
+void Install(EngineContext& ctx) {
+  Register<AudioSource>();
+  Register<AudioListener>();
+  AudioOptions o;
+  o.contentDir = ctx.options.contentDir;
+  o.useDevice = !ctx.options.headless;
+  o.recordPath = ctx.options.audioOut;
+  if (AudioSystem* old = ctx.world.GetSystem<AudioSystem>()) ctx.world.RemoveSystem(old);
+  AudioSystem* sys = ctx.world.AddSystem(std::make_unique<AudioSystem>(ctx.world, o));
+  ctx.summary["audio"] = [sys] {
+    return nlohmann::json{{"device", sys->deviceName()},
+                          {"dsp_time", sys->dspTime()},
+                          {"sounds_started", sys->mixer().voicesStarted()},
+                          {"frames_recorded", sys->framesRecorded()}};
+  };
+  static bool checkAdded = false;
+  if (!checkAdded) {
+    checkAdded = true;
+    SceneLibrary::AddContentCheck([](const std::filesystem::path& dir) { return CheckClips(dir); });
+  }
+}
+
+}  // namespace eng::audio
