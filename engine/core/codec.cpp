@@ -103,8 +103,15 @@ void ValidateBinding(const Binding& b, LoadContext& ctx) {
     if (c->Type().FindMethod(b.method)) found = true;
   }
   if (!found) {
-    std::string what = b.component.empty() ? "any component" : b.component;
-    ctx.Error("\"" + PathOf(go) + "\": " + what + " has no bindable method \"" + b.method + "\"");
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "lit" + string.
+    std::string msg = "\"";
+    msg += PathOf(go);
+    msg += "\": ";
+    msg += b.component.empty() ? std::string("any component") : b.component;
+    msg += " has no bindable method \"";
+    msg += b.method;
+    msg += "\"";
+    ctx.Error(msg);
   }
 }
 

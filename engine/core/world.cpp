@@ -477,6 +477,29 @@ void World::ForEachLive(F&& f) {
   }
 }
 
+template <class Due>
+void World::ResumeWhere(const Due& due) {
+  std::vector<Seq*> snapshot;
+  snapshot.reserve(seqs_.size());
+  for (auto& s : seqs_)
+    if (!s->dead) snapshot.push_back(s.get());
+  for (Seq* s : snapshot) {
+    if (s->dead || s->running) continue;
+    // The wait first: it is cheap, and most sequences are not due in most passes. A dead
+    // owner is noticed here when due, or by the sweep at the end of the frame.
+    const WaitState& w = s->h.promise().wait;
+    bool isSeq = w.kind == WaitKind::Sequence;
+    if (isSeq ? RoutineAlive(w.other) : !due(w)) continue;
+    Component* owner = s->owner.get();
+    if (!owner || owner->destroyed_) {
+      s->dead = true;
+      continue;
+    }
+    if (!owner->gameObject()->activeInHierarchy()) continue;
+    ResumeSeq(*s);
+  }
+}
+
 void World::RunFixedSteps() {
   fixedAccumulator_ += time_.deltaTime;
   float step = time_.fixedDeltaTime > 0 ? time_.fixedDeltaTime : 0.02f;
@@ -679,28 +702,6 @@ bool World::Suspend(Routine::Handle h, WaitKind kind, double seconds, uint64_t o
   return true;
 }
 
-void World::ResumeWhere(const std::function<bool(const WaitState&)>& due) {
-  std::vector<Seq*> snapshot;
-  snapshot.reserve(seqs_.size());
-  for (auto& s : seqs_)
-    if (!s->dead) snapshot.push_back(s.get());
-  for (Seq* s : snapshot) {
-    if (s->dead || s->running) continue;
-    Component* owner = s->owner.get();
-    if (!owner || owner->destroyed_) {
-      s->dead = true;
-      continue;
-    }
-    if (!owner->gameObject()->activeInHierarchy()) continue;
-    const WaitState& w = s->h.promise().wait;
-    if (w.kind == WaitKind::Sequence) {
-      if (!RoutineAlive(w.other)) ResumeSeq(*s);
-      continue;
-    }
-    if (due(w)) ResumeSeq(*s);
-  }
-}
-
 void World::StopRoutines(Component* owner, const std::string& name) {
   for (auto& s : seqs_)
     if (!s->dead && s->ownerRaw == owner && s->name == name) s->dead = true;
@@ -722,6 +723,7 @@ void World::SweepDeadSeqs() {
   if (runningSeq_) return;
   std::vector<std::unique_ptr<Seq>> dead;
   for (auto& s : seqs_) {
+    if (!s->dead && !s->owner) s->dead = true;  // e.g. started by a callback of a dying owner
     if (s->dead && !s->running) dead.push_back(std::move(s));
   }
   std::erase_if(seqs_, [](auto& p) { return p == nullptr; });

@@ -175,7 +175,8 @@ class World {
   void RunFixedSteps();
   template <class F>
   void ForEachLive(F&& f);
-  void ResumeWhere(const std::function<bool(const WaitState&)>& due);
+  template <class Due>
+  void ResumeWhere(const Due& due);  // defined in world.cpp, its only user
   void RunInvokes();
   void RunDestroys();
   void DestroyNow(GameObject* go);
