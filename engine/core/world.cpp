@@ -797,10 +797,14 @@ void World::RunInvokes() {
     }
     if (!c->gameObject()->activeInHierarchy() || time_.time < inv.due) continue;
     std::string method = inv.method;
-    if (inv.rate > 0)
+    if (inv.rate > 0) {
       inv.due += inv.rate;
-    else
+      // A whole period behind (its object was inactive): keep the rhythm from now instead
+      // of firing on every frame to catch up.
+      if (inv.due <= time_.time) inv.due = time_.time + inv.rate;
+    } else {
       inv.cancelled = true;
+    }
     if (const MethodInfo* m = c->Type().FindMethod(method)) m->call(*c, Value{});
   }
   std::erase_if(invokes_, [](const Invocation& i) { return i.cancelled; });

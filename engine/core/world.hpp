@@ -22,7 +22,7 @@
 //
 // Delayed calls and sequences are suspended while their owner's object is inactive;
 // deactivating the object kills its sequences (like destroying it) but keeps delayed
-// calls pending.
+// calls pending; a repeating call then goes on at its rate from the reactivation.
 #pragma once
 
 #include <functional>

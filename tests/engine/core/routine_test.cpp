@@ -419,6 +419,15 @@ TEST_F(RoutineTest, DelayedCallsWaitWhileTheirObjectIsInactive) {
   go->SetActive(true);
   w.Frame(0.25f);
   EXPECT_EQ(blinker->pings, 1);
+
+  // A repeating call that missed many periods goes on at its rate, without a burst.
+  TakeLog();
+  blinker->InvokeRepeating("Ping", 0.25f, 0.5f);  // now = 1.25
+  go->SetActive(false);
+  for (int i = 0; i < 12; ++i) w.Frame(0.25f);  // 4.25
+  go->SetActive(true);
+  for (int i = 0; i < 4; ++i) w.Frame(0.25f);  // 5.25
+  EXPECT_EQ(TakeLog(), (Lines{"Ping at 4.500000", "Ping at 5.000000"}));
 }
 
 namespace {
