@@ -102,8 +102,7 @@ TEST(Controller, AProblemDropsOnlyTheBrokenPart) {
 }
 
 TEST(Controller, TheGamesControllersAreValid) {
-  const char* src = std::getenv("STRIKELINE_SOURCE_DIR");
-  ASSERT_NE(src, nullptr);
+  const char* src = STRIKELINE_SOURCE_DIR_PATH;
   // The game's state hooks are registered by the game; stand-ins do here.
   for (const char* hook : {"GrenadeStateExit", "InjectionStateExit"})
     if (!IsStateBehaviourRegistered(hook)) RegisterStateBehaviour<StateMachineBehaviour>(hook);

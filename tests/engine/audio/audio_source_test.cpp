@@ -259,6 +259,33 @@ TEST(AudioClip, LoadsByExactNameAndConvertsToTheOutputRate) {
   EXPECT_EQ(audio::CheckClips(w.dir.path()).size(), 1u);
 }
 
+// Every clip the game's rules ask for by name is in the content folder and sounds.
+TEST(AudioClip, TheGamesNamedClipsExistAndPlay) {
+  World world;
+  AudioOptions o;
+  o.contentDir = std::string(STRIKELINE_SOURCE_DIR_PATH) + "/content";
+  auto* sys = world.AddSystem(std::make_unique<AudioSystem>(world, o));
+  EXPECT_TRUE(audio::CheckClips(o.contentDir).empty());
+  const char* names[] = {"iSR-Enemy_Down",   "iSR-Go_Go_Go", "iSR-Good_Luck",  "iSR-Well_Done",
+                         "LevelCOmplete",    "Failed",       "reward",         "typewriter-key",
+                         "fire in the hole", "hurt",         "Music_MainMenu", "pickup_health",
+                         "terminal_hacked",  "count_1",      "count_5",        "shot_rifle"};
+  GameObject* go = world.CreateObject("player");
+  auto* s = go->AddComponent<AudioSource>();
+  for (const char* n : names) {
+    const AudioClip* c = AudioClip::Find(n);
+    ASSERT_NE(c, nullptr) << n;
+    EXPECT_GT(c->length(), 0.01f) << n;
+    s->Stop();
+    s->PlayOneShot(n);
+    std::vector<float> buf(2 * 4800);
+    sys->mixer().Mix(buf.data(), 4800);
+    float peak = 0;
+    for (float x : buf) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.05f) << n;
+  }
+}
+
 // The device path with SDL's drivers: a missing driver falls back to the null device
 // (and the clock still follows the frames); the dummy driver runs the callback.
 TEST(AudioDevice, FallsBackToTheNullDeviceOrRunsTheCallback) {
