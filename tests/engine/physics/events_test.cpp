@@ -1,0 +1,208 @@
+#include "engine/core/component.hpp"
+#include "physics_fixture.hpp"
+
+namespace physics_test {
+namespace {
+
+using eng::Collider;
+using eng::Collision;
+
+// Writes "<kind> <other> @<fixed step>" for every physics callback it receives.
+class Recorder : public eng::Behaviour {
+  SL_COMPONENT(Recorder)
+ public:
+  std::vector<std::string> log;
+  std::vector<Collision> collisions;
+  void OnTriggerEnter(Collider& o) override { Note("TE", o); }
+  void OnTriggerStay(Collider& o) override { Note("TS", o); }
+  void OnTriggerExit(Collider& o) override { Note("TX", o); }
+  void OnCollisionEnter(const Collision& c) override {
+    Note("CE", *c.collider);
+    collisions.push_back(c);
+  }
+  void OnCollisionStay(const Collision& c) override { Note("CS", *c.collider); }
+  void OnCollisionExit(const Collision& c) override { Note("CX", *c.collider); }
+  int Count(const std::string& kind) const {
+    int n = 0;
+    for (auto& l : log) n += l.rfind(kind + " ", 0) == 0;
+    return n;
+  }
+  std::string First(const std::string& kind) const {
+    for (auto& l : log)
+      if (l.rfind(kind + " ", 0) == 0) return l;
+    return "";
+  }
+  static void Reflect(eng::Reflector<Recorder>&) {}
+
+ private:
+  void Note(const char* kind, Collider& o) {
+    log.push_back(std::string(kind) + " " + o.gameObject()->name + " @" +
+                  std::to_string(world().time().fixedStepCount));
+  }
+};
+
+enum class Mover { Kinematic, Dynamic, BodylessCollider };
+
+// A trigger 2 wide at the origin; a sphere of radius 0.5 crosses it along X, 0.25 per step,
+// from x = -3.1: it overlaps from step 7 (x = -1.35) to step 18 (x = 1.4) and is out at
+// step 19 (x = 1.65).
+TEST_F(PhysicsWorld, TriggerEnterStayExitFallOnTheStepWhereTheyHappen) {
+  for (Mover kind : {Mover::Kinematic, Mover::Dynamic, Mover::BodylessCollider}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    eng::BoxCollider* zone = Box("Zone", {0, 0, 0}, vec3(2), 0, true);
+    auto* zoneLog = zone->gameObject()->AddComponent<Recorder>();
+    GameObject* ball = Object("Ball", {-3.1f, 0, 0});
+    ball->AddComponent<eng::SphereCollider>();
+    auto* ballLog = ball->AddComponent<Recorder>();
+    eng::Rigidbody* rb = nullptr;
+    if (kind != Mover::BodylessCollider) rb = Body(ball, kind == Mover::Kinematic, false);
+    if (kind == Mover::Dynamic) rb->setVelocity({12.5f, 0, 0});
+    uint64_t start = StepNo();
+    for (int k = 1; k <= 24; ++k) {
+      if (kind != Mover::Dynamic) ball->transform().setPosition({-3.1f + 0.25f * k, 0, 0});
+      Step();
+    }
+    auto at = [&](int k) { return " @" + std::to_string(start + k); };
+    EXPECT_EQ(zoneLog->First("TE"), "TE Ball" + at(7));
+    EXPECT_EQ(zoneLog->Count("TS"), 11);
+    EXPECT_EQ(zoneLog->log.back(), "TX Ball" + at(19));
+    EXPECT_EQ(ballLog->First("TE"), "TE Zone" + at(7));
+    EXPECT_EQ(ballLog->log.back(), "TX Zone" + at(19));
+    world.Destroy(zone->gameObject());
+    world.Destroy(ball);
+    Step();
+  }
+  EXPECT_EQ(phys->stats().triggerEnters, 3u);
+  EXPECT_EQ(phys->stats().triggerExits, 3u);
+}
+
+enum class Leave { Deactivate, DisableCollider, Destroy };
+
+TEST_F(PhysicsWorld, LeavingInsideATriggerDeliversTheExit) {
+  for (Leave how : {Leave::Deactivate, Leave::DisableCollider, Leave::Destroy}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    eng::BoxCollider* zone = Box("Zone", {0, 0, 0}, vec3(2), 0, true);
+    auto* zoneLog = zone->gameObject()->AddComponent<Recorder>();
+    GameObject* npc = Object("Npc", {0, 0, 0});
+    auto* capsule = npc->AddComponent<eng::CapsuleCollider>();
+    auto* npcLog = npc->AddComponent<Recorder>();
+    Body(npc, true);
+    Step(3);
+    ASSERT_EQ(zoneLog->Count("TE"), 1);
+    ASSERT_EQ(zoneLog->Count("TS"), 2);
+    switch (how) {
+      case Leave::Deactivate:
+        npc->SetActive(false);
+        break;
+      case Leave::DisableCollider:
+        capsule->SetEnabled(false);
+        break;
+      case Leave::Destroy:
+        world.Destroy(npc);
+        break;
+    }
+    if (how != Leave::Destroy) {
+      // At once, inside the call.
+      EXPECT_EQ(zoneLog->log.back(), "TX Npc @" + std::to_string(StepNo()));
+    }
+    Step(2);
+    EXPECT_EQ(zoneLog->Count("TX"), 1);
+    // A destroyed object stays until the frame ends: that frame's step still sees it.
+    EXPECT_EQ(zoneLog->Count("TS"), how == Leave::Destroy ? 3 : 2);
+    if (how == Leave::DisableCollider) {
+      EXPECT_EQ(npcLog->Count("TX"), 1);  // its object is still active
+      capsule->SetEnabled(true);
+      Step();
+      EXPECT_EQ(zoneLog->Count("TE"), 2);
+    } else if (how == Leave::Deactivate) {
+      EXPECT_EQ(npcLog->Count("TX"), 0);
+    }
+    world.Destroy(zone->gameObject());
+    if (how != Leave::Destroy) world.Destroy(npc);
+    Step();
+  }
+}
+
+// A box dropped on a floor: one enter with the contact normal pointing at the receiver,
+// a stay every step while it rests, an exit on the step it is lifted away.
+TEST_F(PhysicsWorld, CollisionCallbacksCarryContactsAndNormals) {
+  eng::BoxCollider* floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+  auto* floorLog = floor->gameObject()->AddComponent<Recorder>();
+  GameObject* crate = Object("Crate", {0, 2, 0});
+  crate->AddComponent<eng::BoxCollider>();
+  auto* crateLog = crate->AddComponent<Recorder>();
+  Body(crate);
+  Step(60);
+  ASSERT_EQ(crateLog->Count("CE"), 1);
+  ASSERT_EQ(floorLog->Count("CE"), 1);
+  const Collision& hit = crateLog->collisions.at(0);
+  EXPECT_EQ(hit.gameObject()->name, "Floor");
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  ASSERT_GE(hit.contactCount(), 1);
+  for (auto& c : hit.contacts) {
+    EXPECT_NEAR(c.normal.y, 1.0f, 1e-3);
+    EXPECT_NEAR(c.point.y, 0.0f, 0.05f);
+    EXPECT_EQ(c.thisCollider->gameObject()->name, "Crate");
+  }
+  EXPECT_GT(hit.relativeVelocity.y, 4.0f);  // the floor rushing up at the falling crate
+  const Collision& seen = floorLog->collisions.at(0);
+  EXPECT_EQ(seen.rigidbody, crate->GetComponent<eng::Rigidbody>());
+  EXPECT_NEAR(seen.GetContact(0).normal.y, -1.0f, 1e-3);
+  EXPECT_LT(seen.relativeVelocity.y, -4.0f);
+  int stays = crateLog->Count("CS");
+  EXPECT_GT(stays, 25);  // it lands after about 28 of the 60 steps
+  EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.02f);
+
+  crate->transform().setPosition({0, 5, 0});
+  Step();
+  EXPECT_EQ(crateLog->log.back(), "CX Floor @" + std::to_string(StepNo()));
+  EXPECT_EQ(floorLog->Count("CX"), 1);
+  EXPECT_EQ(phys->stats().collisionEnters, 1u);
+}
+
+enum class Ignore { None, Pair, Layers };
+
+TEST_F(PhysicsWorld, IgnoredPairsPassThrough) {
+  for (Ignore how : {Ignore::None, Ignore::Pair, Ignore::Layers}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    eng::BoxCollider* floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+    auto* floorLog = floor->gameObject()->AddComponent<Recorder>();
+    eng::BoxCollider* shot = Box("Shot", {0, 2, 0}, vec3(0.5f), 11);
+    Body(shot->gameObject());
+    if (how == Ignore::Pair) eng::Physics::IgnoreCollision(floor, shot);
+    if (how == Ignore::Layers) eng::Physics::IgnoreLayerCollision(0, 11);
+    Step(50);
+    float y = shot->transform().position().y;
+    if (how == Ignore::None) {
+      EXPECT_NEAR(y, 0.25f, 0.02f);
+      EXPECT_EQ(floorLog->Count("CE"), 1);
+    } else {
+      EXPECT_LT(y, -1.0f);
+      EXPECT_EQ(floorLog->Count("CE"), 0);
+    }
+    eng::Physics::IgnoreLayerCollision(0, 11, false);
+    world.Destroy(floor->gameObject());
+    world.Destroy(shot->gameObject());
+    Step();
+  }
+}
+
+TEST_F(PhysicsWorld, IgnoringATouchingPairEndsItAndUndoingRestoresContact) {
+  eng::BoxCollider* floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+  eng::BoxCollider* crate = Box("Crate", {0, 0.5f, 0});
+  auto* log = crate->gameObject()->AddComponent<Recorder>();
+  Body(crate->gameObject());
+  Step(10);
+  ASSERT_EQ(log->Count("CE"), 1);
+  eng::Physics::IgnoreCollision(crate, floor);
+  EXPECT_EQ(log->Count("CX"), 1);
+  EXPECT_TRUE(eng::Physics::GetIgnoreCollision(floor, crate));
+  Step(3);
+  eng::Physics::IgnoreCollision(crate, floor, false);
+  Step(40);
+  EXPECT_EQ(log->Count("CE"), 2);
+  EXPECT_GT(crate->transform().position().y, -0.5f);  // caught again before it fell through
+}
+
+}  // namespace
+}  // namespace physics_test
