@@ -137,8 +137,12 @@ void Animator::OnEnable() {
 void Animator::OnDisable() {
   if (!initialized_ || keepStateOnDisable) return;
   // The passes end here; a dying object gets no hooks (what they would touch is going too).
-  if (!gameObject()->destroyPending())
+  if (!gameObject()->destroyPending()) {
+    bool was = evaluating_;
+    evaluating_ = true;
     for (int l = 0; l < int(layers_.size()) && initialized_; ++l) CallHooks(l, 2);
+    evaluating_ = was;
+  }
   initialized_ = false;
   paramsStale_ = true;
   pendingPlays_.clear();
@@ -165,7 +169,24 @@ void Animator::Begin() {
     layers_[l].fresh = true;
   }
   initialized_ = true;
+  bool was = evaluating_;
+  evaluating_ = true;
   for (int l = 0; l < int(layers_.size()) && initialized_; ++l) CallHooks(l, 0);
+  evaluating_ = was;
+  if (!was) RunQueuedPlays();
+}
+
+// Play() asked for from inside a hook or an event waits until the current pass change
+// is complete, so no hook sees its state left twice.
+void Animator::RunQueuedPlays() {
+  while (!pendingPlays_.empty() && initialized_) {
+    auto [layer, st] = pendingPlays_.front();
+    pendingPlays_.erase(pendingPlays_.begin());
+    evaluating_ = true;
+    Switch(layer, st.first, st.second, nullptr);
+    evaluating_ = false;
+  }
+  pendingPlays_.clear();
 }
 
 void Animator::BindCurves() {
@@ -207,7 +228,8 @@ bool Animator::isInitialized() const {
 
 void Animator::Update() {
   if (!initialized_) return;
-  Evaluate(unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+  const TimeState& t = world().time();
+  Evaluate(unscaledTime ? t.unscaledDeltaTime : t.deltaTime);
 }
 
 // ---- the state machine ---------------------------------------------------------------
@@ -374,13 +396,8 @@ void Animator::Evaluate(float deltaTime) {
     if (!initialized_) break;
   }
   evaluating_ = false;
+  RunQueuedPlays();
   if (!initialized_) return;
-  auto plays = std::move(pendingPlays_);
-  pendingPlays_.clear();
-  for (auto& [layer, st] : plays) {
-    if (!initialized_) return;
-    Switch(layer, st.first, st.second, nullptr);
-  }
   Pose();
   RunIK();
 }
@@ -399,11 +416,8 @@ void Animator::Play(const std::string& stateName, int layer, float normalizedTim
     return;
   }
   if (!initialized_) return;
-  if (evaluating_) {
-    pendingPlays_.push_back({layer, {s, normalizedTime}});
-    return;
-  }
-  Switch(layer, s, normalizedTime, nullptr);
+  pendingPlays_.push_back({layer, {s, normalizedTime}});
+  if (!evaluating_) RunQueuedPlays();
 }
 
 // ---- poses and IK -----------------------------------------------------------------------

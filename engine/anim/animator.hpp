@@ -159,6 +159,7 @@ class Animator : public Behaviour {
   bool EnsureController();
   void ResetParams();
   void Begin();
+  void RunQueuedPlays();
   int Param(const std::string& name, anim::ParamType want, bool anyBool = false);
   bool Holds(const anim::TransitionDef& t, const anim::StateDef& s, float prev, float cur,
              bool fresh) const;

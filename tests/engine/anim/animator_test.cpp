@@ -204,6 +204,31 @@ TEST(Animator, StateExitHookRunsExactlyOncePerPass) {
   EXPECT_EQ(w.a->GetBehaviours(0, "Reload").size(), 1u);
 }
 
+// A hook that moves the animator on by itself, from its enter and its exit.
+struct BouncingHook : StateMachineBehaviour {
+  static inline int exits = 0;
+  void OnStateEnter(Animator& a, const AnimatorStateInfo&, int) override { a.Play("B"); }
+  void OnStateExit(Animator& a, const AnimatorStateInfo&, int) override {
+    ++exits;
+    a.Play("C");
+  }
+};
+
+TEST(Animator, HooksThatChangeStateStillEndEachPassOnce) {
+  RegisterStateBehaviour<BouncingHook>("BouncingHook");
+  const char* json = R"({"format": "strikeline-controller", "version": 1,
+    "layers": [{"name": "Base", "defaultState": "A", "states": [
+      {"name": "A", "behaviours": ["BouncingHook"]}, {"name": "B"}, {"name": "C"}]}]})";
+  AnimWorld w(json, "Bounce");
+  // A's enter asked for B, A's exit (on the way to B) asked for C.
+  EXPECT_EQ(w.a->currentStateName(), "C");
+  EXPECT_EQ(BouncingHook::exits, 1);
+  w.a->Play("A");
+  w.world.Frame(kFrame);
+  EXPECT_EQ(w.a->currentStateName(), "C");
+  EXPECT_EQ(BouncingHook::exits, 2);
+}
+
 TEST(Animator, NormalisedTimeFollowsLengthAndSpeeds) {
   struct Case {
     float animatorSpeed, speedParam, seconds;
