@@ -1,0 +1,148 @@
+#include "game/kit/camera_rig.hpp"
+
+#include <algorithm>
+
+#include "engine/core/time.hpp"
+#include "engine/core/world.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/kit/damage.hpp"
+#include "game/kit/fps_player.hpp"
+#include "game/kit/npc.hpp"
+#include "game/kit/player_weapons.hpp"
+#include "game/kit/ui_glue.hpp"
+#include "game/kit/walker.hpp"
+#include "game/match/game_stat.hpp"
+#include "game/weapons/smooth_mouse_look.hpp"
+#include "game/weapons/weapon_behavior.hpp"
+
+namespace game {
+
+void CameraControl::Reflect(eng::Reflector<CameraControl>& r) {
+  r.Field("playerObj", &CameraControl::playerObj)
+      .Field("weaponObj", &CameraControl::weaponObj)
+      .Field("thirdPersonActive", &CameraControl::thirdPersonActive)
+      .Field("zoomDistance", &CameraControl::zoomDistance)
+      .Field("PlayerCharacterComponent", &CameraControl::PlayerCharacterComponent)
+      .Field("layerMask", &CameraControl::layerMask)
+      .Field("camSmoothSpeed", &CameraControl::camSmoothSpeed)
+      .Order(-40);
+}
+
+CameraControl* CameraControl::Main() {
+  return eng::World::get().FindObjectOfType<CameraControl>();
+}
+
+void CameraControl::Start() {
+  eng::World& w = world();
+  if (!playerObj) {
+    if (auto* p = w.FindObjectOfType<FPSPlayer>()) playerObj = p->gameObject();
+  }
+  if (!weaponObj) {
+    if (auto* inv = w.FindObjectOfType<PlayerWeapons>()) weaponObj = inv->gameObject();
+  }
+  if (!MouseLookComponent) MouseLookComponent = GetComponent<SmoothMouseLook>();
+}
+
+void CameraControl::Update() {
+  AutoFireRay();
+}
+
+void CameraControl::AutoFireRay() {
+  FPSPlayer* player = playerObj ? playerObj->GetComponent<FPSPlayer>() : nullptr;
+  if (!player) return;
+  eng::Transform& cam = transform();
+  eng::RaycastHit hit;
+  if (!eng::Physics::Raycast(cam.position(), cam.forward(), hit, kAutoFireRange, layerMask)) return;
+  eng::GameObject* go = hit.gameObject();
+  if (!go) return;
+  if (go->CompareTag("Flesh")) {
+    player->CrosshairFlag = false;
+    auto* zone = go->GetComponent<LocationDamage>();
+    AI* ai = zone ? zone->AIComponent.get() : nullptr;
+    CharacterDamage* body = ai ? ai->CharacterDamageComponent.get() : nullptr;
+    bool livingEnemy = ai && !ai->IsFriend && body && !body->isDead;
+    // A friend or a body under the crosshair shows the normal reticle, not the last one.
+    kit::SetSprite(player->crosshairUiImage,
+                   livingEnemy ? player->aimingReticle2 : player->aimingReticle);
+    if (livingEnemy && player->TurnAutoFire) {
+      WeaponBehavior* w = CurrentWeaponBehaviorComponent;
+      if (!w && player->PlayerWeaponsComponent)
+        w = player->PlayerWeaponsComponent->CurrentWeaponBehaviorComponent;
+      if (w) w->Fire();
+    }
+    return;
+  }
+  if (GameStat::instance) GameStat::instance->FireBtnDisable(true);
+  player->CrosshairFlag = true;
+  kit::SetSprite(player->crosshairUiImage, player->aimingReticle);
+}
+
+void CameraControl::LateUpdate() {
+  // The camera rides on the player at the walker's camera height.
+  if (!playerObj) return;
+  auto* walker = playerObj->GetComponent<FPSRigidBodyWalker>();
+  float target = walker ? walker->midPos : 0.9f;
+  float dt = eng::Time::deltaTime();
+  if (height_ < 0 || dt <= 0) {
+    if (height_ < 0) height_ = target;
+  } else {
+    float smooth = walker ? std::max(0.01f, walker->camDampSpeed) : camSmoothSpeed;
+    height_ = eng::math::SmoothDamp(height_, target, heightVelocity_, smooth, 1e9f, dt);
+  }
+  transform().setPosition(playerObj->transform().position() + eng::vec3(0, height_, 0));
+}
+
+void CamAndWeapAnims::Reflect(eng::Reflector<CamAndWeapAnims>& r) {
+  r.Field("weapAngleAnim", &CamAndWeapAnims::weapAngleAnim)
+      .Field("camAngleAnim", &CamAndWeapAnims::camAngleAnim);
+}
+
+void Ironsights::Reflect(eng::Reflector<Ironsights>& r) {
+  r.Field("weapAngleBobAmt", &Ironsights::weapAngleBobAmt)
+      .Field("CamAndWeapAnimsComponent", &Ironsights::CamAndWeapAnimsComponent)
+      .Order(20);
+}
+
+void Ironsights::Start() {
+  if (!FPSPlayerComponent) FPSPlayerComponent = FPSPlayer::Find();
+  if (!MouseLookComponent) MouseLookComponent = world().FindObjectOfType<SmoothMouseLook>();
+  if (!CamAndWeapAnimsComponent) CamAndWeapAnimsComponent = GetComponent<CamAndWeapAnims>();
+}
+
+void Ironsights::Update() {
+  FPSPlayer* player = FPSPlayerComponent;
+  WeaponBehavior* w = gun;
+  bool zoomed = player && player->zoomed;
+  if (SmoothMouseLook* look = MouseLookComponent) {
+    look->sensitivityAmt = (zoomed && w && !w->zoomIsBlock) ? look->sensitivity * w->zoomSensitivity
+                                                            : look->sensitivity;
+  }
+  if (!w || !gunObj) return;
+  // The weapon eases between its hip and its sights position, lowered while switching.
+  float dt = eng::Time::deltaTime();
+  if (dt <= 0) return;
+  float k = std::min(1.0f, dt * 12);
+  zoomBlend_ += ((zoomed && !w->zoomIsBlock ? 1.0f : 0.0f) - zoomBlend_) * k;
+  switchMoveSmoothed_ += (switchMove + climbMove - switchMoveSmoothed_) * k;
+  eng::vec3 hip{w->unzoomXPosition, w->unzoomYPosition, w->unzoomZPosition};
+  eng::vec3 sights{w->zoomXPosition, w->zoomYPosition, w->zoomZPosition};
+  eng::vec3 p = hip + (sights - hip) * zoomBlend_;
+  p.y += switchMoveSmoothed_;
+  gunObj->transform().setLocalPosition(p);
+}
+
+void WeaponPivot::Reflect(eng::Reflector<WeaponPivot>& r) {
+  r.Field("deadzoneZooming", &WeaponPivot::deadzoneZooming)
+      .Field("animOffsetTarg", &WeaponPivot::animOffsetTarg);
+}
+
+void GunSway::Reflect(eng::Reflector<GunSway>& r) {
+  r.Field("swayAmount", &GunSway::swayAmount);
+}
+
+void PlayerCharacter::Reflect(eng::Reflector<PlayerCharacter>& r) {
+  r.Field("fullyInitialized", &PlayerCharacter::fullyInitialized);
+}
+
+}  // namespace game

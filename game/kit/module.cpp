@@ -1,0 +1,60 @@
+#include "game/kit/module.hpp"
+
+#include "engine/prefs/pref_store.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/kit/camera_rig.hpp"
+#include "game/kit/damage.hpp"
+#include "game/kit/effects.hpp"
+#include "game/kit/fps_player.hpp"
+#include "game/kit/npc.hpp"
+#include "game/kit/object_pool.hpp"
+#include "game/kit/player_weapons.hpp"
+#include "game/kit/walker.hpp"
+#include "game/match/game_stat.hpp"
+#include "game/mission/mission_hud.hpp"
+#include "game/state/game_configuration.hpp"
+
+namespace game::kit {
+
+void Install(eng::EngineContext& ctx) {
+  eng::Register<FPSPlayer>();
+  eng::Register<FPSRigidBodyWalker>();
+  eng::Register<PlayerWeapons>();
+  eng::Register<Ironsights>();
+  eng::Register<CameraControl>();
+  eng::Register<CamAndWeapAnims>();
+  eng::Register<WeaponPivot>();
+  eng::Register<GunSway>();
+  eng::Register<PlayerCharacter>();
+  eng::Register<WeaponEffects>();
+  eng::Register<CharacterDamage>();
+  eng::Register<LocationDamage>();
+  eng::Register<AI>();
+  eng::Register<NPCAttack>();
+  eng::Register<NPCRegistry>();
+  eng::Register<WaypointGroup>();
+  eng::Register<OrvObjectPool>();
+  eng::Register<TempAudioTimer>();
+  eng::Register<ArrowObject>();
+  eng::Register<GrenadeObject>();
+  eng::Register<ShellEjection>();
+  eng::Register<BreakableObject>();
+  eng::Register<ExplosiveObject>();
+  eng::Register<MineExplosion>();
+  eng::Register<AppleFall>();
+  eng::Register<WeaponPickup>();
+  eng::Register<AmmoText>();
+
+  // The player's own tally of the run, for the headless summary line.
+  ctx.summary["kills"] = [] { return nlohmann::json(GameStat::playerPoints); };
+  ctx.summary["head_shots"] = [] {
+    return nlohmann::json(EnemyCounter::instance ? EnemyCounter::instance->HeadSHotCOunter : 0);
+  };
+  ctx.summary["cash"] = [] { return nlohmann::json(GameConfiguration::getTotalCash()); };
+  ctx.summary["player_hit_points"] = [] {
+    FPSPlayer* p = FPSPlayer::Find();
+    return p ? nlohmann::json(p->hitPoints) : nlohmann::json(nullptr);
+  };
+}
+
+}  // namespace game::kit

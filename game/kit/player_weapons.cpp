@@ -1,0 +1,190 @@
+#include "game/kit/player_weapons.hpp"
+
+#include "engine/anim/animator.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/world.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/kit/camera_rig.hpp"
+#include "game/kit/fps_player.hpp"
+#include "game/kit/kit_rules.hpp"
+#include "game/kit/walker.hpp"
+#include "game/player/trigger_controller.hpp"
+#include "game/state/game_configuration.hpp"
+#include "game/weapons/input_control.hpp"
+#include "game/weapons/weapon_behavior.hpp"
+
+namespace game {
+
+namespace {
+void Trigger(eng::Animator* a, const char* name) {
+  if (a) a->SetTrigger(name);
+}
+}  // namespace
+
+void PlayerWeapons::Reflect(eng::Reflector<PlayerWeapons>& r) {
+  r.Field("aSource", &PlayerWeapons::aSource)
+      .Field("changesnd", &PlayerWeapons::changesnd)
+      .Field("weaponOrder", &PlayerWeapons::weaponOrder)
+      .Field("grenadeWeapon", &PlayerWeapons::grenadeWeapon)
+      .Field("shadeColor", &PlayerWeapons::shadeColor)
+      .Field("sunLightObj", &PlayerWeapons::sunLightObj)
+      .Field("waterMuzzleFlashColor", &PlayerWeapons::waterMuzzleFlashColor)
+      .Field("currentWeapon", &PlayerWeapons::currentWeapon)
+      .Method("SelectWeaponByDov", &PlayerWeapons::SelectWeaponByDov)
+      .Method("SetInjectedValue", &PlayerWeapons::SetInjectedValue);
+}
+
+WeaponBehavior* PlayerWeapons::WeaponAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(weaponOrder.size())) return nullptr;
+  const auto& obj = weaponOrder[static_cast<size_t>(index)];
+  return obj ? obj->GetComponent<WeaponBehavior>() : nullptr;
+}
+
+void PlayerWeapons::Start() {
+  if (!FPSPlayerComponent) FPSPlayerComponent = FPSPlayer::Find();
+  if (!aSource) aSource = GetComponent<eng::AudioSource>();
+  // The player starts with the gun chosen in the menu, which the menu only offers when owned.
+  int start = GameConfiguration::GetIntegerKeyValue("Selected_Gun", 1);
+  if (!WeaponAt(start)) start = 1;
+  if (WeaponBehavior* w = WeaponAt(start)) w->haveWeapon = true;
+  StartCoroutine(SelectWeapon(start, false, false), "SelectWeapon");
+}
+
+void PlayerWeapons::Update() {
+  float now = eng::Time::time();
+  switching = now - switchTime < kSwitchWindow;
+
+  FPSPlayer* player = FPSPlayerComponent;
+  InputControl* in = player ? player->InputComponent.get() : nullptr;
+  CameraControl* rig = CameraControl::Main();
+  CustomCharacterController* ccc = CustomCharacterController::instance;
+  if (in && in->injectHold && ccc && ccc->totalMedicKitsAvailable >= 1 && !(rig && rig->rotating)) {
+    if (WeaponBehavior* w = CurrentWeaponBehaviorComponent) w->CancelWeaponPull(false);
+    prevWepToInjectIndex = currentWeapon;
+    StartCoroutine(SelectWeapon(kInjectorWeapon, true, false), "SelectWeapon");
+    in->injectHold = false;
+  }
+  if (injectionState) {
+    StartCoroutine(SelectWeapon(prevWepToInjectIndex, false, false), "SelectWeapon");
+    injectionState = false;
+  }
+}
+
+void PlayerWeapons::SelectWeaponByDov(int index) {
+  StartCoroutine(SelectWeapon(index, false, false), "SelectWeapon");
+}
+
+void PlayerWeapons::SetInjectedValue() {
+  injectionState = true;
+}
+
+eng::Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow) {
+  FPSPlayer* player = FPSPlayerComponent ? FPSPlayerComponent.get() : FPSPlayer::Find();
+  FPSRigidBodyWalker* walker = player ? player->FPSWalkerComponent.get() : nullptr;
+  Ironsights* sights = player ? player->IronsightsComponent.get() : nullptr;
+  CameraControl* rig = CameraControl::Main();
+  eng::Animator* camAnim = rig ? rig->GetComponent<eng::Animator>() : nullptr;
+
+  WeaponBehavior* current = WeaponAt(currentWeapon);
+  if (current) current->haveWeapon = true;
+  eng::Animator* currentAnim = current ? current->AnimatorComponent.get() : nullptr;
+  dropWeapon = false;
+
+  WeaponBehavior* target = WeaponAt(index);
+  if (!target) co_return;
+  if ((!target->haveWeapon && index != 0) || (!target->cycleSelect && !isOffhandThrow)) co_return;
+  if ((walker && walker->hideWeapon) || pullGrenadeState) co_return;
+
+  if (index != 0) {
+    if (WeaponBehavior* empty = WeaponAt(0)) empty->haveWeapon = false;
+  }
+  if (player) player->zoomed = false;
+  if (current && current->useLight) {
+    for (auto* part : {current->lightConeMesh.get(), current->spot.get(), current->point.get()})
+      if (part) part->SetActive(false);
+  }
+  if (current && !current->MagazineWeapon() && sights && sights->reloading) {
+    Trigger(current->WeaponAnimatorComponent, "Neutral");
+    current->bulletsReloaded = 0;
+  }
+  if (sights) sights->reloading = false;
+  if (current) current->StopCoroutine("Reload");
+  switchTime = eng::Time::time();
+
+  float sinceLoad = eng::Time::timeSinceLevelLoad();
+  bool running = walker && (walker->canRun || walker->proneMove);
+  if (sinceLoad > 1) {
+    if (!offhandThrowActive && !displayingGrenade) {
+      if (aSource && !changesnd.empty() && kit::SoundOn()) aSource->PlayOneShot(changesnd, 1);
+      if (camAnim) {
+        camAnim->speed = 1;
+        camAnim->SetTrigger("CamSwitch");
+      }
+    }
+    if (current && current->gameObject()->activeSelf()) {
+      if (running) {
+        Trigger(currentAnim, "SprintBack");
+        current->sprintAnimState = true;
+      } else {
+        Trigger(currentAnim, "Switch");
+      }
+    }
+  }
+  if (sinceLoad > 2) {
+    if (sights)
+      sights->switchMove = (current && current->verticalWeapon && !isOffhandThrow) ? -1.2f : -0.4f;
+    co_await eng::WaitForSeconds(0.2f);
+  }
+
+  for (int i = 0; i < static_cast<int>(weaponOrder.size()); ++i) {
+    WeaponBehavior* w = WeaponAt(i);
+    if (!w) continue;
+    eng::GameObject* obj = w->gameObject();
+    if (i == index) {
+      if (sights) {
+        sights->gun = w;
+        sights->gunObj = obj;
+        sights->WeaponBehaviorComponent = w;
+      }
+      if (player) player->WeaponBehaviorComponent = w;
+      if (rig) {
+        rig->gun = w;
+        rig->CurrentWeaponBehaviorComponent = w;
+      }
+      CurrentWeaponBehaviorComponent = w;
+      obj->SetActive(true);
+      if (endOffhandThrow) {
+        w->isOffhandThrow = true;
+        switchTime = eng::Time::time() - 0.5f;
+      }
+      w->InitializeWeapon();
+      currentWeapon = index;
+      eng::vec3 p = w->transform().localPosition();
+      p.y = 2 * p.y - 0.3f;
+      w->transform().setLocalPosition(p);
+      eng::Animator* anim = w->AnimatorComponent;
+      if (eng::Time::timeSinceLevelLoad() <= 2) {
+        Trigger(anim, "IdleForward");
+      } else {
+        if (sights) sights->switchMove = 0;
+        if (running) {
+          Trigger(anim, "SprintBack");
+          w->sprintAnimState = true;
+        } else {
+          Trigger(anim, "SwitchReverse");
+        }
+      }
+    } else {
+      w->transform().setPosition(transform().position());
+      if (obj->activeSelf()) {
+        Trigger(w->AnimatorComponent, "SprintBack");
+        w->sprintAnimState = true;
+      }
+      w->sprintState = true;
+      obj->SetActive(false);
+    }
+  }
+}
+
+}  // namespace game

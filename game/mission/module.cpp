@@ -1,0 +1,20 @@
+#include "game/mission/module.hpp"
+
+#include "game/mission/mission_hud.hpp"
+#include "game/mission/wave_manager.hpp"
+
+namespace game::mission {
+void Install(eng::EngineContext& ctx) {
+  eng::Register<MyNPCWaveManager>();
+  eng::Register<NPCSpawnPoint>();
+  eng::Register<EnemyCounter>();
+  eng::Register<CustomAIController>();
+  eng::Register<UIController>();
+  eng::Register<LevelSettings>();
+  ctx.summary["enemies_to_kill"] = [] {
+    return MyNPCWaveManager::instance
+               ? nlohmann::json(MyNPCWaveManager::instance->totalEnemies_To_Be_Killed)
+               : nlohmann::json(nullptr);
+  };
+}
+}  // namespace game::mission

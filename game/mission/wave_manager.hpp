@@ -1,0 +1,126 @@
+// The per-level mission controller: counts soldier deaths, decides a single mission's
+// victory and team mode's points, places the player on a spawn point, and fills the
+// result texts.
+//
+// Spawning of replacements and the match clock are still to come: SpawnEnemies and
+// SpwanTeamMember only wait, and `min`/`sec` keep the time they were given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+
+namespace eng::ui {
+class Text;
+}
+
+namespace game {
+
+class SmoothMouseLook;
+class NPCRegistry;
+
+// One environment layout of a gameplay scene.
+struct EnvironmentLogic {
+  std::string level_Name;
+  int total_Levels = 0;
+  int enemies_PerLevel_AtStart = 0;
+  std::vector<int> enemies_ToBe_Killed_PerLevel;
+  eng::Ref<eng::GameObject> spawnPoints_Parent;
+  eng::Ref<eng::GameObject> enemyPatrolPointsParent;
+
+  static void Reflect(eng::Reflector<EnvironmentLogic>& r) {
+    r.Field("level_Name", &EnvironmentLogic::level_Name)
+        .Field("total_Levels", &EnvironmentLogic::total_Levels)
+        .Field("enemies_PerLevel_AtStart", &EnvironmentLogic::enemies_PerLevel_AtStart)
+        .Field("enemies_ToBe_Killed_PerLevel", &EnvironmentLogic::enemies_ToBe_Killed_PerLevel)
+        .Field("spawnPoints_Parent", &EnvironmentLogic::spawnPoints_Parent)
+        .Field("enemyPatrolPointsParent", &EnvironmentLogic::enemyPatrolPointsParent);
+  }
+};
+
+// Whether the player stands in the spawn point's trigger.
+class NPCSpawnPoint : public eng::Behaviour {
+  SL_COMPONENT(NPCSpawnPoint)
+ public:
+  bool HasPlayer = false;
+
+  void OnTriggerEnter(eng::Collider& other) override;
+  void OnTriggerExit(eng::Collider& other) override;
+
+  static void Reflect(eng::Reflector<NPCSpawnPoint>& r);
+};
+
+class MyNPCWaveManager : public eng::Behaviour {
+  SL_COMPONENT(MyNPCWaveManager)
+ public:
+  static inline eng::Ref<MyNPCWaveManager> instance;
+
+  // ---- set-up ----
+  eng::Ref<eng::GameObject> environment;
+  bool _testenv = false;
+  int _envno = 0;
+  bool _testlvl = false;
+  int _levlno = 0;
+  eng::Ref<eng::GameObject> fps_Player;
+  eng::Ref<SmoothMouseLook> playerCameraSmoothMouseLook;
+  std::vector<eng::Ref<eng::GameObject>> giftBoxes;
+  eng::Ref<NPCRegistry> npCRegistry;
+  std::vector<EnvironmentLogic> env_Enem_Player_SP_Array;
+  EnvironmentLogic activeEnvironment_Logic;
+  std::vector<eng::Ref<eng::GameObject>> typesOfNPC;  // 0 team mate, 1 enemy
+  float time_BTW_NPC_Spawn = 1;
+  int totalEnemies_To_Be_Killed = 0;
+  int totalEnemies_Spawned = 0;
+  int player_SpawnPoint_Number = 0;
+  int current_Environment_Number = 0;
+  int current_Level_Number = 0;
+
+  // ---- outcome and results ----
+  bool isFlagCaptured = false;
+  eng::Ref<eng::ui::Text> winTeamText;
+  eng::Ref<eng::ui::Text> TotalCash;
+  eng::Ref<eng::ui::Text> HeadShot;
+  eng::Ref<eng::ui::Text> Timeremain;
+  eng::Ref<eng::ui::Text> totalEnemykilled;
+  eng::Ref<eng::ui::Text> NoofCollectcoinpack;
+  eng::Ref<eng::ui::Text> Coincollected;
+  eng::Ref<eng::ui::Text> Coinheadshot;
+  eng::Ref<eng::ui::Text> Cointime;
+  eng::Ref<eng::ui::Text> Coinenemykilled;
+  int CoinsCollected = 0;
+  float min = 8;
+  float sec = 40;
+  int secd = 0;
+  bool useTime = false;
+  eng::Ref<eng::ui::Text> gameplayTimeText1;
+  eng::Ref<eng::ui::Text> gameplayTimeText2;
+
+  void Singleton();
+  void Initialization();
+  void PlayerInitialization();
+  void ActivateTeams();
+  void LevelInitialization();
+  eng::Routine SpawnEnemies(int count);
+  eng::Routine SpwanTeamMember(int numberOfCompanion);
+
+  void OnAIDie(int factionNo);
+  void Check_If_All_Enemies_Dead();
+  void LevelComplete();
+  eng::Routine VictoryDance();
+  void GameFailrComplete();
+  int SetGameCompleteTexts();
+  void TimeCounterStart() { useTime = true; }
+  // The level's kill target (the per-level entry), 0 when the layout has none.
+  int LevelKillTarget() const;
+  // Whether the match clock still shows time.
+  bool ClockShowsTime() const { return min > 0 || sec > 0; }
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  static void Reflect(eng::Reflector<MyNPCWaveManager>& r);
+};
+
+}  // namespace game

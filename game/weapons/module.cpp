@@ -1,0 +1,14 @@
+#include "game/weapons/module.hpp"
+
+#include "game/weapons/input_control.hpp"
+#include "game/weapons/smooth_mouse_look.hpp"
+#include "game/weapons/weapon_behavior.hpp"
+
+namespace game::weapons {
+void Install(eng::EngineContext& ctx) {
+  (void)ctx;
+  eng::Register<InputControl>();
+  eng::Register<SmoothMouseLook>();
+  eng::Register<WeaponBehavior>();
+}
+}  // namespace game::weapons
