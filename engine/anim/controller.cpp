@@ -290,7 +290,8 @@ struct Reader {
       StateDef s;
       if (!states[i].is_object() || !states[i].contains("name") || !states[i]["name"].is_string()) {
         Problem(where + ": state " + std::to_string(i), "needs a \"name\"");
-        s.name = "#" + std::to_string(i);
+        s.name = "#";
+        s.name += std::to_string(i);  // piece by piece: g++ 12 -O3 warns falsely otherwise
       } else {
         s.name = states[i]["name"].get<std::string>();
       }
