@@ -116,6 +116,9 @@ class InputSystem : public System {
 
   CursorLockMode lockState = CursorLockMode::None;
   bool cursorVisible = true;
+  // Set by a focused text field: the window layer then opens text entry (the on-screen
+  // keyboard on phones).
+  bool textInputWanted = false;
   bool paused() const { return paused_; }
   bool focused() const { return focused_; }
   uint64_t frame() const { return frame_; }

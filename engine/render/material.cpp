@@ -1,0 +1,216 @@
+#include "engine/render/material.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/platform/picture.hpp"
+
+namespace eng::render {
+
+namespace {
+std::atomic<uint64_t> g_nextId{1};
+std::string g_root = "content";
+std::map<std::string, MaterialPtr> g_cache;
+}  // namespace
+
+const char* ShaderName(Shader s) {
+  switch (s) {
+    case Shader::Lit:
+      return "Lit";
+    case Shader::Unlit:
+      return "Unlit";
+    case Shader::Transparent:
+      return "Transparent";
+    case Shader::Additive:
+      return "Additive";
+    case Shader::AlphaBlended:
+      return "AlphaBlended";
+  }
+  return "Lit";
+}
+
+bool ShaderByName(const std::string& n, Shader& out) {
+  for (Shader s :
+       {Shader::Lit, Shader::Unlit, Shader::Transparent, Shader::Additive, Shader::AlphaBlended}) {
+    if (n == ShaderName(s)) {
+      out = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+Material::Material() : id_(g_nextId++) {}
+
+void Material::SetColor(const std::string& property, const Color& c) {
+  if (property == "_Color")
+    color = c;
+  else if (property == "_EmissionColor")
+    emission = c;
+  else
+    colors_[property] = c;
+}
+
+Color Material::GetColor(const std::string& property) const {
+  if (property == "_Color") return color;
+  if (property == "_EmissionColor") return emission;
+  auto it = colors_.find(property);
+  if (it != colors_.end()) return it->second;
+  return property == "_TintColor" ? Color::white() : Color::clear();
+}
+
+bool Material::HasColor(const std::string& property) const {
+  return property == "_Color" || property == "_EmissionColor" || colors_.count(property) != 0;
+}
+
+TexturePtr Material::mainTexture() const {
+  if (texture.empty()) return nullptr;
+  if (!texture_ || loadedTexture_ != texture) {
+    texture_ = FindTexture(texture);
+    loadedTexture_ = texture;
+  }
+  return texture_;
+}
+
+std::shared_ptr<Material> Material::Clone() const {
+  auto m = std::make_shared<Material>();
+  uint64_t id = m->id_;
+  *m = *this;
+  m->id_ = id;
+  m->name.clear();
+  return m;
+}
+
+void ReadMaterial(Material& m, const Json& j, LoadContext& ctx, bool file) {
+  if (!j.is_object()) {
+    ctx.Error("expected a material name or object");
+    return;
+  }
+  std::string field = ctx.field;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& k = it.key();
+    const Json& v = it.value();
+    ctx.field = field.empty() ? k : field + "." + k;
+    if (k == "shader") {
+      if (!v.is_string() || !ShaderByName(v.get<std::string>(), m.shader))
+        ctx.Error("expected Lit, Unlit, Transparent, Additive or AlphaBlended");
+    } else if (k == "color") {
+      FieldCodec<Color>::Read(m.color, v, ctx);
+    } else if (k == "emission") {
+      FieldCodec<Color>::Read(m.emission, v, ctx);
+    } else if (k == "texture") {
+      FieldCodec<std::string>::Read(m.texture, v, ctx);
+    } else if (k == "colors") {
+      if (!v.is_object()) {
+        ctx.Error("expected an object of named colours");
+        continue;
+      }
+      for (auto c = v.begin(); c != v.end(); ++c) {
+        Color col;
+        FieldCodec<Color>::Read(col, c.value(), ctx);
+        m.SetColor(c.key(), col);
+      }
+    } else if (file && (k == "format" || k == "version" || k == "comment")) {
+      continue;
+    } else {
+      ctx.Error("unknown material entry");
+    }
+  }
+  ctx.field = field;
+}
+
+Json WriteMaterial(const Material& m) {
+  Json o = {{"shader", ShaderName(m.shader)}, {"color", FieldCodec<Color>::Write(m.color)}};
+  if (!m.texture.empty()) o["texture"] = m.texture;
+  if (m.emission.r != 0 || m.emission.g != 0 || m.emission.b != 0)
+    o["emission"] = FieldCodec<Color>::Write(m.emission);
+  return o;
+}
+
+void SetMaterialContentRoot(const std::string& contentDir) {
+  g_root = contentDir;
+  g_cache.clear();
+}
+void ClearMaterialCache() {
+  g_cache.clear();
+}
+
+MaterialPtr DefaultMaterial() {
+  static MaterialPtr m = [] {
+    auto d = std::make_shared<Material>();
+    d->name = "Default";
+    d->color = Color(0.8f, 0.8f, 0.8f, 1);
+    return d;
+  }();
+  return m;
+}
+
+MaterialPtr FindMaterial(const std::string& name) {
+  if (auto it = g_cache.find(name); it != g_cache.end()) return it->second;
+  auto m = std::make_shared<Material>();
+  m->name = name;
+  std::string why;
+  auto path = ResolveContentPath(g_root, "materials/" + name + ".material.json");
+  std::ifstream in;
+  if (path) in.open(*path, std::ios::binary);
+  if (!path || !in) {
+    why = "material \"" + name + "\" has no file materials/" + name + ".material.json";
+  } else {
+    Json j;
+    try {
+      in >> j;
+    } catch (const std::exception& e) {
+      why = path->string() + ": not valid JSON";
+    }
+    if (why.empty()) {
+      LoadContext ctx;
+      ctx.file = path->string();
+      if (!j.is_object() || j.value("format", "") != "strikeline-material")
+        ctx.Error("expected \"format\": \"strikeline-material\"");
+      else if (j.value("version", 0) != 1)
+        ctx.Error("expected \"version\": 1");
+      else
+        ReadMaterial(*m, j, ctx, true);
+      if (!ctx.errors.empty()) why = ctx.errors.front();
+    }
+  }
+  if (!why.empty()) {
+    spdlog::error("render: {}; drawing it magenta", why);
+    *m = Material();
+    m->name = name;
+    m->shader = Shader::Unlit;
+    m->color = Color(1, 0, 1, 1);
+  }
+  g_cache[name] = m;
+  return m;
+}
+
+}  // namespace eng::render
+
+namespace eng {
+
+void FieldCodec<render::MaterialPtr>::Read(render::MaterialPtr& m, const Json& j,
+                                           LoadContext& ctx) {
+  if (j.is_null()) {
+    m = nullptr;
+  } else if (j.is_string()) {
+    m = render::FindMaterial(j.get<std::string>());
+  } else if (j.is_object()) {
+    auto own = std::make_shared<render::Material>();
+    render::ReadMaterial(*own, j, ctx, false);
+    m = own;
+  } else {
+    ctx.Error("expected a material name or object");
+  }
+}
+
+Json FieldCodec<render::MaterialPtr>::Write(const render::MaterialPtr& m) {
+  if (!m) return nullptr;
+  if (!m->name.empty()) return m->name;
+  return render::WriteMaterial(*m);
+}
+
+}  // namespace eng

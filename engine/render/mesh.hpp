@@ -1,0 +1,57 @@
+// Triangle meshes on the CPU side: the built-in primitives and meshes loaded from the
+// content folder (OBJ, glTF 2). The renderer uploads each mesh once and keeps it by id.
+//
+// Meshes are in the game's space (+X right, +Y up, +Z forward); loaded files, which are
+// right-handed, are mirrored on X with their winding reversed, so they look as authored.
+// Texture coordinates have their origin at the bottom left of the picture.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+
+namespace eng::render {
+
+struct Mesh {
+  std::string name;
+  std::vector<vec3> positions;
+  std::vector<vec3> normals;
+  std::vector<vec2> uvs;
+  std::vector<uint32_t> indices;  // triangles
+  vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
+  uint64_t id = 0;  // unique per mesh built in this process
+
+  void RecalculateBounds();
+  void RecalculateNormals();
+  size_t triangleCount() const { return indices.size() / 3; }
+};
+using MeshPtr = std::shared_ptr<const Mesh>;
+
+enum class PrimitiveType { Box, Sphere, Capsule, Cylinder, Plane, Quad };
+
+// Box 1x1x1; sphere diameter 1; capsule and cylinder diameter 1, height 2 (along Y);
+// plane 10x10 facing up; quad 1x1 in the XY plane facing -Z (seen by a camera behind it).
+MeshPtr Primitive(PrimitiveType type);
+// "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"; false for anything else.
+bool PrimitiveByName(const std::string& name, PrimitiveType& out);
+
+// Parses OBJ text (v, vt, vn, f with polygons); errors name the line.
+bool ParseObj(const std::string& text, const std::string& name, Mesh& out, std::string& error);
+// Reads a .gltf or .glb file; every triangle primitive of the default scene, node transforms
+// applied, merged into one mesh.
+bool LoadGltf(const std::string& path, Mesh& out, std::string& error);
+
+// A mesh by name: a primitive name, or a path relative to the content folder (.obj, .gltf,
+// .glb). Loaded meshes are cached by path. Missing or refused files give a small box
+// placeholder and one log line.
+MeshPtr FindMesh(const std::string& nameOrPath);
+void SetMeshContentRoot(const std::string& contentDir);
+void ClearMeshCache();
+
+// Hands out ids for meshes built in code.
+uint64_t NextMeshId();
+
+}  // namespace eng::render

@@ -1,0 +1,30 @@
+#include "engine/render/quality.hpp"
+
+#include <algorithm>
+
+namespace eng {
+
+namespace {
+const QualityLevelInfo kLevels[] = {
+    {"Low", 0.75f, false, 0.25f, 2},
+    {"Medium", 1.0f, false, 0.5f, 4},
+    {"High", 1.0f, true, 1.0f, 8},
+};
+int g_level = 2;
+}  // namespace
+
+void QualitySettings::SetQualityLevel(int level, bool) {
+  g_level = std::clamp(level, 0, 2);
+}
+int QualitySettings::GetQualityLevel() {
+  return g_level;
+}
+const std::vector<std::string>& QualitySettings::names() {
+  static const std::vector<std::string> n = {kLevels[0].name, kLevels[1].name, kLevels[2].name};
+  return n;
+}
+const QualityLevelInfo& QualitySettings::current() {
+  return kLevels[g_level];
+}
+
+}  // namespace eng

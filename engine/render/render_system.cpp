@@ -1,0 +1,36 @@
+#include "engine/render/render_system.hpp"
+
+#include "engine/input/input.hpp"
+
+namespace eng::render {
+
+void NullDevice::DrawFrame(const FrameView& frame, RenderStats& stats) {
+  stats.drawCalls = frame.plannedDrawCalls;
+  for (const CameraView& c : frame.cameras) {
+    for (const InstanceBatch& b : c.opaque) {
+      stats.instances += static_cast<int>(b.models.size());
+      stats.triangles += static_cast<int>(b.models.size() * b.mesh->triangleCount());
+    }
+  }
+}
+
+RenderSystem::RenderSystem(World& world) : world_(world), device_(std::make_unique<NullDevice>()) {}
+
+void RenderSystem::SetDevice(std::unique_ptr<RenderDevice> device) {
+  device_ = device ? std::move(device) : std::make_unique<NullDevice>();
+}
+
+void RenderSystem::Render() {
+  int w = Screen::width(), h = Screen::height();
+  frame_ = PlanFrame(world_, w, h);
+  stats_ = RenderStats{};
+  stats_.cameras = static_cast<int>(frame_.cameras.size());
+  device_->DrawFrame(frame_, stats_);
+  bool imgui = device_->BeginOverlay(w, h, world_.time().unscaledDeltaTime);
+  world_.RunGUI();
+  for (auto& pass : overlays_) pass(imgui);
+  if (imgui) device_->EndOverlay(stats_);
+  ++frames_;
+}
+
+}  // namespace eng::render

@@ -1,0 +1,4 @@
+// Text and pictures of the UI; see graphic.hpp.
+#pragma once
+
+#include "engine/ui/graphic.hpp"

@@ -1,0 +1,85 @@
+// The UI service. At the start of each frame it lays out every canvas and delivers this
+// frame's pointer events (from the input service) to the controls; in the renderer's UI
+// frame it draws the canvases and then the immediate-mode commands of OnGUI.
+//
+// Hit testing: graphics are tried from the topmost down (canvas sortingOrder, then later
+// siblings and children over earlier ones); objects inactive in the hierarchy, disabled
+// graphics and those with raycastTarget off are skipped. A hit belongs to the first control
+// on the graphic's object or above it: an interactable control takes the press, a
+// non-interactable one lets it through to what is beneath, and a graphic under no control
+// blocks it (a panel covers the buttons behind it).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/ui/controls.hpp"
+#include "engine/ui/gui.hpp"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace eng::ui {
+
+class Canvas;
+
+struct GuiCommand {
+  enum class Kind { Label, Box, Texture };
+  Kind kind = Kind::Label;
+  Rect rect;
+  std::string text;  // label text, or the picture path
+  GUIStyle style;
+  Color color = Color::white();
+  int depth = 0;
+};
+
+class UISystem : public System {
+ public:
+  explicit UISystem(World& world);
+  const char* name() const override { return "ui"; }
+  void BeginFrame() override;
+
+  void Layout();
+  // The control that would take a press at `screen`, or null.
+  PointerTarget* Raycast(vec2 screen, Graphic** hit = nullptr);
+  // Draws canvases and immediate-mode commands into ImGui's draw lists (when `imgui`), then
+  // clears this frame's commands.
+  void Draw(bool imgui);
+  const std::vector<Graphic*>& drawOrder() const { return order_; }
+
+  // Immediate-mode pass.
+  void AddGui(GuiCommand c);
+  const std::vector<GuiCommand>& lastGui() const { return lastGui_; }
+  int guiDepth = 0;
+  Color guiColor = Color::white();
+  bool TappedInside(const Rect& r) const;
+
+  InputField* focused() const { return focused_.get(); }
+  void SetFocus(InputField* f);
+
+ private:
+  void LayoutNode(GameObject* go, vec2 origin, vec2 scale, vec2 size);
+  void Dispatch();
+  void DrawGraphic(ImDrawList* dl, ImFont* font, Graphic* g);
+  void DrawGui(ImDrawList* dl, ImFont* font, const GuiCommand& c);
+
+  World& world_;
+  std::vector<Graphic*> order_;
+  std::vector<Canvas*> canvases_;
+  std::map<int, Ref<Component>> captured_;
+  std::vector<GuiCommand> gui_, lastGui_;
+  struct Tap {
+    vec2 down, up;
+  };
+  std::vector<Tap> taps_;
+  std::map<int, vec2> downAt_, lastAt_;
+  Ref<InputField> focused_;
+};
+
+// Draws `text` in `r` into an ImGui draw list (wrapping, alignment); used by both passes.
+void DrawTextBlock(ImDrawList* dl, ImFont* font, float sizePx, const Rect& r, TextAnchor align,
+                   bool wrap, const Color& color, const std::string& text, bool caret = false);
+
+}  // namespace eng::ui

@@ -1,0 +1,17 @@
+// The windowed platform: an SDL2 window with an OpenGL ES 3 context (desktop GL 3.3 core when
+// ES is not offered), feeding the input service and presenting the renderer's frames.
+#pragma once
+
+#include <string>
+
+#include "engine/core/module.hpp"
+
+namespace eng::window {
+
+// Opens the window and sets ctx.backend. False with a message (suggesting --headless) when
+// there is no display or no usable GL. Works under X11 and SDL's offscreen driver
+// (SDL_VIDEODRIVER=offscreen, EGL without a display server); the offscreen driver is only
+// used when asked for, so a missing display is reported rather than run invisibly.
+bool CreateBackend(EngineContext& ctx, std::string& error);
+
+}  // namespace eng::window
