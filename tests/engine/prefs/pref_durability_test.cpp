@@ -123,12 +123,21 @@ TEST(PrefStoreDurability, SurvivesRepeatedSigkillMidWrite) {
       WriteForever(dir.path(), fds[1]);
     }
     close(fds[1]);
+    bool wrote = false;
+    if (round % 2 == 1) {
+      // Every other round waits for the writer to get going, so a loaded machine (a slow
+      // start under sanitizers) still has most kills land mid-write.
+      int32_t done = 0;
+      if (read(fds[0], &done, sizeof done) == sizeof done) {
+        finished[done % kKeys] = done / kKeys;
+        wrote = true;
+      }
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(waitUs(rng)));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended on its own, status " << status;
-    bool wrote = false;
     for (int32_t done; read(fds[0], &done, sizeof done) == sizeof done; wrote = true)
       finished[done % kKeys] = done / kKeys;
     close(fds[0]);
