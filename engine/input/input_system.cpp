@@ -320,10 +320,12 @@ void InputSystem::KeyChanged(const std::string& key, bool down) {
   } else {
     k.upFrame = frame_;
   }
+  // Keys typed into a text field are text, not controls.
+  bool typing = textInputWanted && down;
   for (auto& [name, bb] : bindings_.buttons) {
-    if (Has(bb.keys, key)) SetButtonSource(buttons_[name], KeySource(key), down);
+    if (Has(bb.keys, key) && !typing) SetButtonSource(buttons_[name], KeySource(key), down);
   }
-  RefreshKeyAxes();
+  if (!typing) RefreshKeyAxes();
   if (Has(bindings_.boostKeys, key)) RefreshAllControllerAxes();
 }
 

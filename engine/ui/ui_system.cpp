@@ -320,6 +320,8 @@ void UISystem::DrawGui(ImDrawList* dl, ImFont* font, const GuiCommand& c) {
 
 void UISystem::Draw(bool imgui) {
   Layout();
+  std::stable_sort(gui_.begin(), gui_.end(),
+                   [](const GuiCommand& a, const GuiCommand& b) { return a.depth > b.depth; });
   for (Selectable* s : world_.FindObjectsOfType<Selectable>()) s->ApplyTint();
   if (imgui) {
     render::RenderDevice* d = Device(world_);
@@ -327,8 +329,6 @@ void UISystem::Draw(bool imgui) {
     ImDrawList* back = ImGui::GetBackgroundDrawList();
     for (Graphic* g : order_)
       if (g->isActiveAndEnabled()) DrawGraphic(back, font, g);
-    std::stable_sort(gui_.begin(), gui_.end(),
-                     [](const GuiCommand& a, const GuiCommand& b) { return a.depth > b.depth; });
     ImDrawList* front = ImGui::GetForegroundDrawList();
     for (const GuiCommand& c : gui_) DrawGui(front, font, c);
   }
