@@ -116,7 +116,7 @@ FPSPlayer* FPSPlayer::Find() {
   return eng::World::get().FindObjectOfType<FPSPlayer>();
 }
 
-void FPSPlayer::Awake() {
+void FPSPlayer::ResolveLinks() {
   eng::World& w = world();
   if (!FPSWalkerComponent) FPSWalkerComponent = GetComponent<FPSRigidBodyWalker>();
   if (!InputComponent) InputComponent = GetComponent<InputControl>();
@@ -125,7 +125,10 @@ void FPSPlayer::Awake() {
   if (!WeaponEffectsComponent) WeaponEffectsComponent = w.FindObjectOfType<WeaponEffects>();
   if (!WeaponPivotComponent) WeaponPivotComponent = w.FindObjectOfType<WeaponPivot>();
   if (!MouseLookComponent) MouseLookComponent = w.FindObjectOfType<SmoothMouseLook>();
+}
 
+void FPSPlayer::Awake() {
+  ResolveLinks();
   // The level starts frozen; the opening sequence lets it run.
   eng::Time::setTimeScale(0);
   TurnAutoFire = GameConfiguration::GetAutoFirePref() == 1;
@@ -140,6 +143,7 @@ void FPSPlayer::Awake() {
 }
 
 void FPSPlayer::Start() {
+  ResolveLinks();  // parts of the rig that woke after the player
   if (GameConfiguration::GetIntegerKeyValue(GameConfiguration::ItemUnlockedKey(0), 0) == 1) {
     healthLvl = GameConfiguration::GetIntegerKeyValue(GameConfiguration::ItemLevelKey(0), 0);
     float bonus = static_cast<float>(HealthTalentBonus(healthLvl));

@@ -134,6 +134,7 @@ class FPSPlayer : public eng::Behaviour {
   static void Reflect(eng::Reflector<FPSPlayer>& r);
 
  private:
+  void ResolveLinks();
   void ApplySwitchVisuals();
   void SetAutoFireVisual(bool on);
   void SetTargetAssistVisual(bool on);

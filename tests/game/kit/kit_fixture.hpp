@@ -90,7 +90,9 @@ class KitWorld : public ::testing::Test {
     autoFireTick = world.CreateObject("AutoFireTick", &canvas->transform());
     targetAssistTick = world.CreateObject("TargetAssistTick", &canvas->transform());
 
+    // The player wakes last, with its fields set, as a loaded scene would have it.
     GameObject* body = world.CreateObject("Player");
+    body->SetActive(false);
     body->tag = "Player";
     body->layer = 11;
     auto* capsule = body->AddComponent<eng::CapsuleCollider>();
@@ -136,6 +138,8 @@ class KitWorld : public ::testing::Test {
     stat->playerWeapons = weapons;
     counter = match->AddComponent<game::EnemyCounter>();
     waves = match->AddComponent<game::MyNPCWaveManager>();
+    game::GameStat::instance = stat;
+    body->SetActive(true);
   }
 
   Soldier MakeSoldier(const std::string& name, int faction, vec3 at) {
