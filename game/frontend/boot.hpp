@@ -1,0 +1,83 @@
+// Start-up: the boot scene's hand-over, the splash screen and the intro button.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/platform/device_info.hpp"
+#include "engine/ui/image.hpp"
+
+namespace game {
+
+// Boot scene: shows its canvas, then loads the splash (build index 1) at once.
+class LoadSplash : public eng::Behaviour {
+  SL_COMPONENT(LoadSplash)
+ public:
+  eng::Ref<eng::GameObject> canvasObj;
+
+  void Start() override;
+  eng::Routine Boot();
+
+  static void Reflect(eng::Reflector<LoadSplash>& r) {
+    r.Field("canvasObj", &LoadSplash::canvasObj).Coroutine("Boot", &LoadSplash::Boot);
+  }
+};
+
+// Graphics quality preset by system memory in MB: 2 from 3000 MB, 1 above 1000 MB, else 0.
+int QualityLevelForMemory(int memoryMB);
+// The log text for a preset, without the prefix.
+std::string QualityLogText(int level);
+
+// What the device log reports; the engine's device information plus what the renderer
+// knows about the graphics device.
+struct DeviceReport {
+  eng::DeviceInfo info;
+  std::string deviceType;  // "Handheld", "Desktop", ...
+  int graphicsDeviceID = 0;
+  std::string graphicsDeviceType;  // "OpenGLES3", "Null", ...
+  int maxTextureSize = 0;
+};
+DeviceReport CurrentDeviceReport();
+// The fifteen log lines, each `prefix` + label + value.
+std::vector<std::string> DeviceLogLines(const std::string& prefix, const DeviceReport& r);
+
+class SplashScreen : public eng::Behaviour {
+  SL_COMPONENT(SplashScreen)
+ public:
+  eng::Ref<eng::Image> _SplashImg;
+  eng::Ref<eng::GameObject> _LoadingScreen;
+  std::string deviceInfo = "DEVICE INFO: ";
+  // A preset given on the command line wins over the memory rule (-1: none given).
+  static inline int commandLineQuality = -1;
+
+  void Start() override;
+  eng::Routine Splash();
+  void ShowLoading();
+  void SetQualitySettings();
+  void LogDeviceInfo();
+  // Loads build index 2 at once. That is environment 0's gameplay scene, not the menu,
+  // so none of our scenes calls it; the loading screen goes to the menu instead.
+  void LoadMenu();
+
+  static void Reflect(eng::Reflector<SplashScreen>& r) {
+    r.Field("_SplashImg", &SplashScreen::_SplashImg)
+        .Field("_LoadingScreen", &SplashScreen::_LoadingScreen)
+        .Field("deviceInfo", &SplashScreen::deviceInfo)
+        .Method("ShowLoading", &SplashScreen::ShowLoading)
+        .Method("SetQualitySettings", &SplashScreen::SetQualitySettings)
+        .Method("LogDeviceInfo", &SplashScreen::LogDeviceInfo)
+        .Method("LoadMenu", &SplashScreen::LoadMenu)
+        .Coroutine("Splash", &SplashScreen::Splash);
+  }
+};
+
+// Bound to a button: plays the intro scene.
+class StartGame : public eng::Behaviour {
+  SL_COMPONENT(StartGame)
+ public:
+  void Game();
+  static void Reflect(eng::Reflector<StartGame>& r) { r.Method("Game", &StartGame::Game); }
+};
+
+}  // namespace game
