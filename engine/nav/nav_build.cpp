@@ -19,7 +19,7 @@ namespace eng::nav_detail {
 namespace {
 
 constexpr uint32_t kMagic = 0x564e4c53;  // "SLNV"
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;  // bump when the build changes: it is part of the key
 constexpr unsigned short kWalkFlag = 1;
 
 struct Fnv {
@@ -218,7 +218,9 @@ bool BuildTiles(const BuildInput& in, const NavBuildSettings& s, NavTiles& out,
   cfg.height = cfg.tileSize + cfg.borderSize * 2;
   cfg.detailSampleDist = s.detailSampleDistance < 0.9f ? 0 : cfg.cs * s.detailSampleDistance;
   cfg.detailSampleMaxError = cfg.ch * s.detailSampleMaxError;
-  cfg.bmin[1] = bmin[1];
+  // Half a voxel down: surfaces at whole multiples of the cell height (most floors) land
+  // mid-voxel, so the mesh sits exactly half a cell above them; the runtime takes that off.
+  cfg.bmin[1] = bmin[1] - 0.5f * cfg.ch;
   cfg.bmax[1] = bmax[1];
 
   int gw = 0, gh = 0;

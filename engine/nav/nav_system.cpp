@@ -41,6 +41,7 @@ struct NavSystem::Impl {
   int capacity = 0;
   dtQueryFilter filter;
   uint64_t hash = 0;
+  float bias = 0;  // the mesh lies this far above the surfaces it was built from
   std::vector<std::vector<int>> island;  // [tile][poly] -> connected part of the mesh
   std::vector<NavMeshAgent*> agents;     // registered; nulls compacted each frame
   std::vector<NavMeshAgent*> byIndex;    // crowd slot -> agent
@@ -160,8 +161,14 @@ struct NavSystem::Impl {
     key[5] = 0;
   }
 
-  bool Nearest(const vec3& p, float horizontal, float vertical, dtPolyRef& ref, vec3& out) const {
-    if (!query || !Finite(p)) return false;
+  vec3 ToWorld(const vec3& m) const { return m - vec3(0, bias, 0); }
+  vec3 ToWorld(const float* m) const { return vec3(m[0], m[1] - bias, m[2]); }
+
+  // The nearest mesh point (in mesh space) to a world point.
+  bool Nearest(const vec3& world, float horizontal, float vertical, dtPolyRef& ref,
+               vec3& out) const {
+    if (!query || !Finite(world)) return false;
+    vec3 p = world + vec3(0, bias, 0);
     const float ext[3] = {horizontal, vertical, horizontal};
     float nearest[3];
     ref = 0;
@@ -239,7 +246,7 @@ struct NavSystem::Impl {
       Fail(a);
       return;
     }
-    a.destination_ = at;
+    a.destination_ = ToWorld(at);
     a.arrived_ = false;
   }
 
@@ -404,6 +411,7 @@ bool NavSystem::BuildNow() {
   m.filter.setExcludeFlags(0);
   m.ComputeIslands();
   m.hash = hash;
+  m.bias = 0.5f * settings.cellHeight;
   stats_.builds++;
   stats_.lastFromCache = fromCache;
   stats_.lastBuildSeconds =
@@ -463,8 +471,8 @@ void NavSystem::TryPlace(NavMeshAgent* a) {
     return;
   }
   a->crowdIndex_ = idx;
-  a->simPos_ = at;
-  if (a->updatePosition) a->transform().setPosition(at + vec3(0, a->baseOffset, 0));
+  a->simPos_ = m.ToWorld(at);
+  if (a->updatePosition) a->transform().setPosition(a->simPos_ + vec3(0, a->baseOffset, 0));
   a->written_ = a->transform().position();
 }
 
@@ -506,8 +514,8 @@ bool NavSystem::Warp(NavMeshAgent* a, const vec3& p) {
   int idx = m.Add(*a, at);
   if (idx < 0) return false;
   a->crowdIndex_ = idx;
-  a->simPos_ = at;
-  a->transform().setPosition(at + vec3(0, a->baseOffset, 0));
+  a->simPos_ = m.ToWorld(at);
+  a->transform().setPosition(a->simPos_ + vec3(0, a->baseOffset, 0));
   a->written_ = a->transform().position();
   return true;
 }
@@ -609,10 +617,9 @@ void NavSystem::BeginFrame() {
         m.crowd->resetMoveTarget(a->crowdIndex_);
       }
     }
-    vec3 pos(ag->npos[0], ag->npos[1], ag->npos[2]);
-    a->simPos_ = pos;
+    a->simPos_ = m.ToWorld(ag->npos);
     if (a->updatePosition) {
-      a->transform().setPosition(pos + vec3(0, a->baseOffset, 0));
+      a->transform().setPosition(a->simPos_ + vec3(0, a->baseOffset, 0));
       a->written_ = a->transform().position();
     }
     if (a->updateRotation && dt > 0) {
@@ -636,6 +643,7 @@ bool NavSystem::SamplePosition(const vec3& p, float maxDistance, NavMeshHit& hit
   dtPolyRef ref = 0;
   vec3 at;
   if (!impl_->Nearest(p, maxDistance, maxDistance, ref, at)) return false;
+  at = impl_->ToWorld(at);
   float d = glm::length(at - p);
   if (d > maxDistance) return false;
   hit.position = at;
@@ -664,8 +672,7 @@ bool NavSystem::CalculatePath(const vec3& from, const vec3& to, NavMeshPath& pat
   int count = 0;
   m.query->findStraightPath(&pa.x, &end.x, polys.data(), n, pts, nullptr, nullptr, &count,
                             kMaxStraight);
-  for (int i = 0; i < count; ++i)
-    path.corners.emplace_back(pts[i * 3], pts[i * 3 + 1], pts[i * 3 + 2]);
+  for (int i = 0; i < count; ++i) path.corners.push_back(m.ToWorld(&pts[i * 3]));
   path.status = polys[static_cast<size_t>(n - 1)] == b && !(st & DT_PARTIAL_RESULT)
                     ? NavMeshPathStatus::PathComplete
                     : NavMeshPathStatus::PathPartial;

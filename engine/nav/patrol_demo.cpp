@@ -1,6 +1,20 @@
 #include "engine/nav/patrol_demo.hpp"
 
+#include <cmath>
+
 namespace eng {
+
+namespace {
+// A small deterministic mix for the per-visit offsets.
+uint32_t Mix(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+}  // namespace
 
 void NavPatrolDemo::Start() {
   agent_ = GetComponent<NavMeshAgent>();
@@ -11,8 +25,17 @@ void NavPatrolDemo::Start() {
 
 void NavPatrolDemo::Head(int index) {
   current_ = index;
-  if (GameObject* wp = waypoints[static_cast<size_t>(index)].get())
-    started_ = agent_->SetDestination(wp->transform().position());
+  GameObject* wp = waypoints[static_cast<size_t>(index)].get();
+  if (!wp) return;
+  vec3 target = wp->transform().position();
+  if (spread > 0) {
+    uint32_t h = Mix(static_cast<uint32_t>(creationSeq()) * 2654435761U + visits_);
+    float angle = static_cast<float>(h & 0xffff) / 65536.0f * 6.2831853f;
+    float r = spread * std::sqrt(static_cast<float>(h >> 16) / 65536.0f);
+    target += vec3(std::cos(angle) * r, 0, std::sin(angle) * r);
+  }
+  ++visits_;
+  started_ = agent_->SetDestination(target);
 }
 
 void NavPatrolDemo::Update() {

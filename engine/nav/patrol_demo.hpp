@@ -1,5 +1,7 @@
 // Walks an agent back and forth along a route of way-points: on arrival at one it heads
-// for the next, turning round at either end. Used by the demo scene.
+// for the next, turning round at either end. Each visit aims at a point up to `spread`
+// from the way-point (fixed per agent and visit), so agents sharing a route do not all
+// fight for one spot. Used by the demo scene.
 #pragma once
 
 #include <vector>
@@ -14,13 +16,15 @@ class NavPatrolDemo : public Behaviour {
  public:
   std::vector<Ref<GameObject>> waypoints;
   int firstWaypoint = 0;
+  float spread = 0;
   int arrivals = 0;  // way-points reached
 
   void Start() override;
   void Update() override;
   static void Reflect(Reflector<NavPatrolDemo>& r) {
     r.Field("waypoints", &NavPatrolDemo::waypoints)
-        .Field("firstWaypoint", &NavPatrolDemo::firstWaypoint);
+        .Field("firstWaypoint", &NavPatrolDemo::firstWaypoint)
+        .Field("spread", &NavPatrolDemo::spread);
   }
 
  private:
@@ -28,6 +32,7 @@ class NavPatrolDemo : public Behaviour {
   Ref<NavMeshAgent> agent_;
   int current_ = 0;
   int step_ = 1;
+  uint32_t visits_ = 0;
   bool started_ = false;
 };
 
