@@ -634,6 +634,14 @@ void PhysicsSystem::Impl::BuildBody(Entry& e) {
     if (e.freezeBuilt) b->setAngularFactor(0);
     b->setLinearVelocity(B(velocity));
     b->setAngularVelocity(B(spin));
+    // Swept tests once a step moves the body more than half its size: small fast bodies
+    // (projectiles) would otherwise pass through thin walls.
+    btVector3 mn, mx;
+    e.shape->getAabb(btTransform::getIdentity(), mn, mx);
+    btVector3 ext = (mx - mn) * 0.5f;
+    float minHalf = std::min(ext.x(), std::min(ext.y(), ext.z()));
+    b->setCcdMotionThreshold(minHalf);
+    b->setCcdSweptSphereRadius(0.8f * minHalf);
     if (e.rb->sleeping_) b->setActivationState(ISLAND_SLEEPING);
   }
   if (e.primary && e.rb) e.rb->entry_ = &e;
