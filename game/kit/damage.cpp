@@ -47,6 +47,7 @@ void CharacterDamage::Reflect(eng::Reflector<CharacterDamage>& r) {
 void CharacterDamage::Awake() {
   fullHitPoints_ = hitPoints > 0 ? hitPoints : 100;
   if (!AIComponent) AIComponent = GetComponent<AI>();
+  if (healthBar) healthBarWidth_ = healthBar->transform().localScale().x;
 }
 
 void CharacterDamage::ApplyDamage(float damage, eng::vec3 attackDir, eng::vec3 attackerPos,
@@ -82,7 +83,7 @@ void CharacterDamage::ApplyDamage(float damage, eng::vec3 attackDir, eng::vec3 a
   if (ai) ai->attackedTime = eng::Time::time();
   if (healthBar) {
     eng::vec3 s = healthBar->transform().localScale();
-    s.x = std::max(0.0f, hitPoints / fullHitPoints_);
+    s.x = healthBarWidth_ * std::max(0.0f, hitPoints / fullHitPoints_);
     healthBar->transform().setLocalScale(s);
   }
   if (hitBody && !hitBody->isKinematic && bodyForce != 0) {

@@ -56,6 +56,7 @@ class CharacterDamage : public eng::Behaviour {
   void DropItem();
   float fullHitPoints_ = 100;
   eng::vec3 away_{0};  // direction of the killing hit
+  float healthBarWidth_ = 1;
 };
 
 class LocationDamage : public eng::Behaviour {
