@@ -1,49 +1,423 @@
 #include "game/match/game_stat.hpp"
 
+#include "engine/audio/audio.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/world.hpp"
+#include "engine/platform/analytics.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/ui/text.hpp"
+#include "game/frontend/loading.hpp"
+#include "game/frontend/sound_manager.hpp"
+#include "game/kit/fps_player.hpp"
+#include "game/kit/player_weapons.hpp"
+#include "game/match/kill_bar_ui.hpp"
+#include "game/mission/wave_manager.hpp"
+#include "game/state/game_configuration.hpp"
+
 namespace game {
+
+namespace {
+
+using Config = GameConfiguration;
+
+bool TeamMode() {
+  return Config::GetIntegerKeyValue(Config::KEY_MODE, 0) == 1;
+}
+
+void Show(const eng::Ref<eng::GameObject>& go, bool on) {
+  if (go) go->SetActive(on);
+}
+
+void SetText(const eng::Ref<eng::ui::Text>& t, const std::string& s) {
+  if (t) t->text = s;
+}
+
+ZarvoSoundManager* Sound() {
+  return ZarvoSoundManager::_instance.get();
+}
+
+MyNPCWaveManager* WaveManager() {
+  return MyNPCWaveManager::instance.get();
+}
+
+}  // namespace
 
 void GameStat::Reflect(eng::Reflector<GameStat>& r) {
   r.Field("isGameComplete", &GameStat::isGameComplete)
       .Field("isGameOver", &GameStat::isGameOver)
+      .Field("killer", &GameStat::killer)
+      .Field("killed", &GameStat::killed)
+      .Field("a", &GameStat::a)
       .Field("FailDueTo", &GameStat::FailDueTo)
+      .Field("isClick", &GameStat::isClick)
+      .Field("coinsLvl", &GameStat::coinsLvl)
+      .Field("percentageCoins", &GameStat::percentageCoins)
       .Field("flagFillImageSpeed", &GameStat::flagFillImageSpeed)
-      .Field("objectiveMsg", &GameStat::objectiveMsg);
+      .Field("headShotImage", &GameStat::headShotImage)
+      .Field("zoomImage", &GameStat::zoomImage)
+      .Field("onPickupShow", &GameStat::onPickupShow)
+      .Field("CollectedText", &GameStat::CollectedText)
+      .Field("flagImage", &GameStat::flagImage)
+      .Field("playerCrossHairImage", &GameStat::playerCrossHairImage)
+      .Field("fireBtns", &GameStat::fireBtns)
+      .Field("gameplayUI", &GameStat::gameplayUI)
+      .Field("minimap", &GameStat::minimap)
+      .Field("miniMapCanvas", &GameStat::miniMapCanvas)
+      .Field("GamePlayUI", &GameStat::GamePlayUI)
+      .Field("playerCanvas", &GameStat::playerCanvas)
+      .Field("startingCam", &GameStat::startingCam)
+      .Field("timerMultiplayer", &GameStat::timerMultiplayer)
+      .Field("bottomPanelSingle", &GameStat::bottomPanelSingle)
+      .Field("bottomPanelMultiplayer", &GameStat::bottomPanelMultiplayer)
+      .Field("objectiveText", &GameStat::objectiveText)
+      .Field("objectiveMsg", &GameStat::objectiveMsg)
+      .Field("PausePanel", &GameStat::PausePanel)
+      .Field("FailPanel", &GameStat::FailPanel)
+      .Field("CompletePanel", &GameStat::CompletePanel)
+      .Field("StatsPanel", &GameStat::StatsPanel)
+      .Field("weaponSelectionPanel", &GameStat::weaponSelectionPanel)
+      .Field("weaponGiftPanel", &GameStat::weaponGiftPanel)
+      .Field("VictoryEffect", &GameStat::VictoryEffect)
+      .Field("VictoryDefeatText", &GameStat::VictoryDefeatText)
+      .Field("rebornScreen", &GameStat::rebornScreen)
+      .Field("LoadingPanel", &GameStat::LoadingPanel)
+      .Field("loadingScreen", &GameStat::loadingScreen)
+      .Field("killBarPrefab", &GameStat::killBarPrefab)
+      .Field("contentPanel", &GameStat::contentPanel)
+      .Field("myKills", &GameStat::myKills)
+      .Field("oponentKills", &GameStat::oponentKills)
+      .Field("playerKills", &GameStat::playerKills)
+      .Field("talentsBar", &GameStat::talentsBar)
+      .Field("health", &GameStat::health)
+      .Field("moreCoins", &GameStat::moreCoins)
+      .Field("moreBullets", &GameStat::moreBullets)
+      .Field("rapidReload", &GameStat::rapidReload)
+      .Field("rapidFire", &GameStat::rapidFire)
+      .Field("healthObject", &GameStat::healthObject)
+      .Field("moreCoinsObject", &GameStat::moreCoinsObject)
+      .Field("moreBulletsObject", &GameStat::moreBulletsObject)
+      .Field("rapidReloadObject", &GameStat::rapidReloadObject)
+      .Field("rapidFireObject", &GameStat::rapidFireObject)
+      .Field("moreCoinsImage", &GameStat::moreCoinsImage)
+      .Field("moreCoinsText", &GameStat::moreCoinsText)
+      .Field("giftBoxes", &GameStat::giftBoxes)
+      .Field("fpsPlayer", &GameStat::fpsPlayer)
+      .Field("playerWeapons", &GameStat::playerWeapons)
+      .Field("flagSprites", &GameStat::flagSprites)
+      .Field("iconSprites", &GameStat::iconSprites)
+      .Field("enemyNames", &GameStat::enemyNames)
+      .Field("teamNames", &GameStat::teamNames)
+      .Method("PauseFun", &GameStat::PauseFun)
+      .Method("ResumeFun", &GameStat::ResumeFun)
+      .Method("SetTimeScaleToZero", &GameStat::SetTimeScaleToZero)
+      .Method("CompleteFun", &GameStat::CompleteFun)
+      .Method("Complete1", &GameStat::Complete1)
+      .Method("FailFun", &GameStat::FailFun)
+      .Method("FailFunCall", &GameStat::FailFunCall)
+      .Method("Fail1", &GameStat::Fail1)
+      .Method("MultiplayerVictory", &GameStat::MultiplayerVictory)
+      .Method("NextButtonClicked", &GameStat::NextButtonClicked)
+      .Method("Next", &GameStat::Next)
+      .Method("Restart", &GameStat::Restart)
+      .Method("Home", &GameStat::Home)
+      .Method("KillBarPanel", &GameStat::KillBarPanel)
+      .Method("DeactiveObject", &GameStat::DeactiveObject)
+      .Method("FireBtnDisable", &GameStat::FireBtnDisable)
+      .Method("GiftBoxesState", &GameStat::GiftBoxesState)
+      .Method("WeaponSelectionPanel", &GameStat::WeaponSelectionPanel)
+      .Method("CheckAutoShoot", &GameStat::CheckAutoShoot)
+      .Method("CheckTalents", &GameStat::CheckTalents)
+      .Method("MoreCoins", &GameStat::MoreCoins)
+      .Method("DisableTalentsBar", &GameStat::DisableTalentsBar)
+      .Method("ReplayWonLevel", &GameStat::ReplayWonLevel)
+      .Coroutine("EnableStatsPanelCR", &GameStat::EnableStatsPanelCR)
+      .Coroutine("DeactiveObjectCR", &GameStat::DeactiveObjectCR);
 }
 
-void GameStat::Awake() {}
-void GameStat::Start() {}
-void GameStat::SingleTon() {}
-void GameStat::PauseFun() {}
-void GameStat::ResumeFun() {}
-void GameStat::SetTimeScaleToZero() {}
-void GameStat::CompleteFun() {}
-void GameStat::Complete1() {}
-void GameStat::FailFun(std::string) {}
-void GameStat::FailFunCall() {}
-void GameStat::Fail1() {}
-void GameStat::MultiplayerVictory(std::string) {}
-void GameStat::NextButtonClicked() {}
-void GameStat::Next() {}
-void GameStat::Restart() {}
-void GameStat::Home(bool) {}
-void GameStat::KillBarPanel() {}
-void GameStat::DeactiveObject() {}
-void GameStat::FireBtnDisable(bool) {}
-void GameStat::GiftBoxesState(bool) {}
-void GameStat::WeaponSelectionPanel() {}
-void GameStat::CheckAutoShoot() {}
+// ---- creation and start ----
+
+void GameStat::Awake() {
+  SingleTon();
+  if (instance.get() != this) return;
+
+  const bool team = Config::GetIntegerKeyValue(Config::KEY_MODE, 0) != 0;
+  const size_t msg = team ? 1 : 0;
+  if (team) {
+    // The heads-up objects wait for team mode's start countdown.
+    if (objectiveMsg.size() > msg) SetText(objectiveText, objectiveMsg[msg]);
+    if (fpsPlayer) fpsPlayer->hitPoints = fpsPlayer->maximumHitPoints = 40;
+    Show(bottomPanelSingle, false);
+    Show(bottomPanelMultiplayer, true);
+    Show(timerMultiplayer, true);
+  } else {
+    for (auto& go : gameplayUI) Show(go, true);
+    Show(minimap, true);
+    Show(LoadingPanel, false);
+    if (objectiveMsg.size() > msg) SetText(objectiveText, objectiveMsg[msg]);
+    if (fpsPlayer) fpsPlayer->hitPoints = fpsPlayer->maximumHitPoints = 200;
+    Show(bottomPanelSingle, true);
+    Show(bottomPanelMultiplayer, false);
+  }
+  GiftBoxesState(true);
+}
+
+void GameStat::SingleTon() {
+  if (instance && instance.get() != this) {
+    world().Destroy(gameObject());
+    return;
+  }
+  instance = this;
+}
+
+void GameStat::Start() {
+  if (instance.get() != this) return;  // a duplicate on its way out
+  isGameComplete = false;
+  isGameOver = false;
+  eng::Time::setTimeScale(1);
+  DummyVar = 0;
+  myPoints = oponentsPoints = playerPoints = 0;
+  if (auto* s = Sound()) {
+    s->StopBgMusic();
+    if (!ZarvoSoundManager::isSoundON() && !ZarvoSoundManager::isMusicON())
+      eng::AudioListener::volume = 0;
+  }
+}
+
+// ---- pause ----
+
+void GameStat::PauseFun() {
+  if (auto* s = Sound()) s->PlayBtnClickSound();
+  Show(PausePanel, true);
+  eng::Time::setTimeScale(0);
+}
+
+void GameStat::ResumeFun() {
+  if (auto* s = Sound()) s->PlayBackBtnClickSound();
+  Show(PausePanel, false);
+  eng::Time::setTimeScale(1);
+}
+
+void GameStat::SetTimeScaleToZero() {
+  if (PausePanel && PausePanel->activeInHierarchy()) eng::Time::setTimeScale(0);
+}
+
+// ---- completion ----
+
+void GameStat::CompleteFun() {
+  // One match ends once: a failure already shown is not turned into a win.
+  if (outcome_ != Outcome::None) return;
+  outcome_ = Outcome::Complete;
+  endScreen_ = false;
+
+  if (auto* s = Sound()) {
+    s->StopBgMusic();
+    if (ZarvoSoundManager::isSoundON()) {
+      s->PlaySound("iSR-Well_Done");
+      s->PlaySound("LevelCOmplete");
+    }
+  }
+  if (auto* w = WaveManager()) w->useTime = false;
+
+  const int env = Config::GetSelectedEnvironment();
+  const int selected = Config::GetSelectedLevel(env);
+  const int completed = Config::GetCompleteLevel(env);
+  wonEnvironment_ = env;
+  wonLevel_ = selected;
+  if (selected == completed && completed <= 18) Config::SetCompleteLevel(env, completed + 1);
+  Config::SetSelectedLevel(env, selected >= 18 ? 0 : selected + 1);
+
+  if (TeamMode()) {
+    Config::SetSelectedEnvironment(env >= 0 && env <= 2 ? env + 1 : 0);
+    if (loadingScreen) {
+      if (auto* ls = loadingScreen->GetComponent<LoadingScene>())
+        ls->next_Scene = eng::SceneManager::activeSceneName();
+    }
+    Show(loadingScreen, true);
+  }
+  Complete1();
+}
+
+void GameStat::Complete1() {
+  Show(CompletePanel, true);
+  if (auto* w = WaveManager()) w->GameFailrComplete();
+  StartCoroutine(EnableStatsPanelCR(), "EnableStatsPanelCR");
+  if (Config::GetIntegerKeyValue(Config::ItemUnlockedKey(1), 0) == 1) Invoke("MoreCoins", 10);
+}
+
+void GameStat::ReplayWonLevel() {
+  int env = wonEnvironment_ >= 0 ? wonEnvironment_ : Config::GetSelectedEnvironment();
+  int level = wonLevel_ >= 0 ? wonLevel_ : Config::GetSelectedLevel(env) - 1;
+  Config::SetSelectedLevel(env, level < 0 ? 0 : level);
+}
+
+// ---- failure ----
+
+void GameStat::FailFun(std::string Failtype) {
+  // A won mission stays won: the clock or the player's death during the victory
+  // pause (isGameComplete is already set then) must not fail it.
+  if (outcome_ != Outcome::None || isGameComplete) return;
+  outcome_ = Outcome::Failed;
+  endScreen_ = false;
+  FailDueTo = std::move(Failtype);
+  if (auto* w = WaveManager()) w->GameFailrComplete();
+  Fail1();
+}
+
+void GameStat::Fail1() {
+  if (auto* s = Sound()) {
+    s->StopBgMusic();
+    if (ZarvoSoundManager::isSoundON()) s->PlaySound("Failed");
+  }
+  const std::string infinite = Config::GetStringKeyValue("InfiniteMode");
+  if (infinite == "No") {
+    Show(FailPanel, true);
+    StartCoroutine(EnableStatsPanelCR(), "EnableStatsPanelCR");
+    const int env = Config::GetSelectedEnvironment();
+    eng::Analytics::LogEvent("Single_Mode_Failed_Env_" + std::to_string(env) + "_Level_" +
+                             std::to_string(Config::GetSelectedLevel(env)));
+  }
+  // The infinite mode shows its own result panel.
+  eng::Time::setTimeScale(0);
+}
+
+// ---- team-mode end screen ----
+
+void GameStat::MultiplayerVictory(std::string statement) {
+  if (outcome_ != Outcome::None) return;
+  endScreen_ = true;
+  for (auto& go : gameplayUI) Show(go, false);
+  Show(minimap, false);
+  eng::Time::setTimeScale(0);
+  Show(VictoryEffect, true);
+  SetText(VictoryDefeatText, statement);
+}
+
+void GameStat::NextButtonClicked() {
+  Show(VictoryEffect, false);
+  eng::Time::setTimeScale(1);
+  endScreen_ = false;
+  // A draw is a defeat.
+  if (oponentsPoints < myPoints)
+    CompleteFun();
+  else
+    FailFunCall();
+}
+
+void GameStat::FailFunCall() {
+  if (loadingScreen) {
+    if (auto* ls = loadingScreen->GetComponent<LoadingScene>())
+      ls->next_Scene = eng::SceneManager::activeSceneName();
+  }
+  Show(loadingScreen, true);
+  FailFun("Greater Number of Enemies Kill");
+}
+
+// ---- navigation ----
+
+namespace {
+void ShowModeLoader(GameStat& g) {
+  if (auto* s = Sound()) s->PlayBtnClickSound();
+  Show(TeamMode() ? g.LoadingPanel : g.loadingScreen, true);
+}
+}  // namespace
+
+void GameStat::Next() {
+  ShowModeLoader(*this);
+  DummyVar = 1;
+  myPoints = oponentsPoints = playerPoints = 0;
+  int b = eng::SceneManager::activeSceneIndex();
+  // Team mode tours its four arenas; every other mode plays the next level in place.
+  if (TeamMode() && b >= 3 && b <= 6) b = b == 6 ? 3 : b + 1;
+  if (loadingScreen) {
+    if (auto* l = loadingScreen->GetComponent<Loading>()) StartCoroutine(l->LoadScene(b));
+  }
+}
+
+void GameStat::Restart() {
+  ShowModeLoader(*this);
+  myPoints = oponentsPoints = playerPoints = 0;
+  if (loadingScreen) {
+    if (auto* l = loadingScreen->GetComponent<Loading>())
+      StartCoroutine(l->LoadScene(eng::SceneManager::activeSceneIndex()));
+  }
+}
+
+void GameStat::Home(bool isHome) {
+  if (!isHome) DummyVar = 1;
+  ShowModeLoader(*this);
+  myPoints = oponentsPoints = playerPoints = 0;
+}
+
+// ---- timed panels ----
+
+eng::Routine GameStat::EnableStatsPanelCR() {
+  co_await eng::WaitForSecondsRealtime(1);
+  Show(StatsPanel, true);
+}
+
+void GameStat::DeactiveObject() {
+  StartCoroutine(DeactiveObjectCR(), "DeactiveObjectCR");
+}
+
+eng::Routine GameStat::DeactiveObjectCR() {
+  co_await eng::WaitForSecondsRealtime(2);
+  Show(headShotImage, false);
+}
+
+// ---- kill feed ----
+
+void GameStat::KillBarPanel() {
+  if (!killBarPrefab) return;
+  eng::GameObject* entry = world().Instantiate(killBarPrefab.get(), &transform());
+  // The template is usually kept hidden in the scene; its copies are shown.
+  entry->SetActive(true);
+  a = entry;
+  if (contentPanel) entry->transform().SetParent(&contentPanel->transform(), false);
+  entry->transform().setLocalScale({1, 1, 0});
+  if (auto* bar = entry->GetComponent<KillBarUI>()) bar->DisplayUI(killer, killed);
+}
+
+// ---- small services ----
+
+void GameStat::FireBtnDisable(bool state) {
+  for (auto& go : fireBtns) Show(go, state);
+}
+
+void GameStat::GiftBoxesState(bool status) {
+  for (auto& go : giftBoxes) Show(go, status);
+}
+
+void GameStat::WeaponSelectionPanel() {
+  if (isClick) {
+    Show(weaponSelectionPanel, false);
+    isClick = false;
+  } else {
+    Show(weaponSelectionPanel, true);
+    isClick = true;
+  }
+}
+
+void GameStat::CheckAutoShoot() {
+  CheckTalents();
+}
+
+// The talents bar and the coin bonus arrive with the talents; until then they do nothing.
 void GameStat::CheckTalents() {}
 void GameStat::MoreCoins() {}
-void GameStat::DisableTalentsBar() {}
-void GameStat::ReplayWonLevel() {}
-eng::Routine GameStat::EnableStatsPanelCR() {
-  co_return;
+void GameStat::DisableTalentsBar() {
+  Show(talentsBar, false);
 }
-eng::Routine GameStat::DeactiveObjectCR() {
-  co_return;
-}
+
+// ---- report ----
+
 std::string GameStat::MatchState() {
-  return instance ? "playing" : "none";
+  GameStat* g = instance.get();
+  if (!g) return "none";
+  if (g->outcome_ == Outcome::Complete) return "complete";
+  if (g->outcome_ == Outcome::Failed) return "failed";
+  if (g->endScreen_) return "end_screen";
+  if (g->PausePanel && g->PausePanel->activeInHierarchy()) return "paused";
+  return "playing";
 }
 
 }  // namespace game
