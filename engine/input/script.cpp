@@ -217,11 +217,12 @@ void ScriptPlayer::Step(InputSystem& input, float unscaledDt) {
         break;
       }
       case Op::Key:
-        input.InjectKey(c.name, true);
-        pending_.push_back({step_ + 1, 1, c.name});
-        break;
       case Op::KeyDown:
         input.InjectKey(c.name, true);
+        // As the window layer does: these keys also edit the focused text field.
+        if (c.name == "Return" || c.name == "Keypad Enter") input.InjectText("\n");
+        if (c.name == "Backspace") input.InjectText("\b");
+        if (c.op == Op::Key) pending_.push_back({step_ + 1, 1, c.name});
         break;
       case Op::KeyUp:
         input.InjectKey(c.name, false);

@@ -13,7 +13,8 @@
 //                            coordinates of the 1920x1080 reference (scaled to the screen)
 //   drag 300 800 420 700 20  a finger down at the first point, moving to the second in 20
 //                            equal steps, one a frame, lifting the frame after the last
-//   key Space                a keyboard key pressed for one frame (through the mapping)
+//   key Space                a keyboard key pressed for one frame (through the mapping);
+//                            Return and Backspace also edit the focused text field
 //   keydown W / keyup W      hold and release a key
 //   type "Player 1"          text typed into the focused input field
 //   mouse 40 -10             mouse motion in pixels this frame (as if the cursor were locked)

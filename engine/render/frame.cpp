@@ -46,6 +46,7 @@ MaterialPtr ParticleMaterial() {
     auto p = std::make_shared<Material>();
     p->name = "(particles)";
     p->shader = Shader::Additive;
+    p->SetMainTexture(SoftDiscTexture());
     return p;
   }();
   return m;

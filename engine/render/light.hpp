@@ -20,7 +20,7 @@ class Light : public Behaviour {
   bool shadows = false;  // directional only, and only at the quality levels with shadows
   int cullingMask = -1;
   static void Reflect(Reflector<Light>& r) {
-    r.Field("type", &Light::type)
+    r.Field("lightType", &Light::type)  // "type" names the class in scene data
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("range", &Light::range)

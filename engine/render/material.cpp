@@ -66,8 +66,14 @@ bool Material::HasColor(const std::string& property) const {
   return property == "_Color" || property == "_EmissionColor" || colors_.count(property) != 0;
 }
 
+void Material::SetMainTexture(TexturePtr t) {
+  texture.clear();
+  texture_ = std::move(t);
+  loadedTexture_.clear();
+}
+
 TexturePtr Material::mainTexture() const {
-  if (texture.empty()) return nullptr;
+  if (texture.empty()) return texture_;
   if (!texture_ || loadedTexture_ != texture) {
     texture_ = FindTexture(texture);
     loadedTexture_ = texture;

@@ -40,6 +40,8 @@ class Material {
   bool HasColor(const std::string& property) const;
 
   TexturePtr mainTexture() const;  // nullptr when there is none
+  // A picture made in code instead of a file (clears `texture`).
+  void SetMainTexture(TexturePtr t);
   bool blended() const { return shader != Shader::Lit && shader != Shader::Unlit; }
   uint64_t id() const { return id_; }
   std::shared_ptr<Material> Clone() const;

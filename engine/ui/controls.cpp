@@ -185,12 +185,17 @@ void InputField::ActivateInputField() {
   if (focused_ || !interactable) return;
   focused_ = true;
   if (auto* ui = world().GetSystem<UISystem>()) ui->SetFocus(this);
-  if (auto* in = Input::system()) in->textInputWanted = true;
+  if (auto* in = Input::system()) {
+    in->textInputWanted = true;
+    typedFrame_ = in->frame();  // what was typed before the tap is not for this field
+  }
   Show();
 }
 
 void InputField::DeactivateInputField() {
   if (!focused_) return;
+  TakeTyping();
+  if (!focused_) return;  // the typing itself ended the edit
   focused_ = false;
   if (auto* ui = world().GetSystem<UISystem>(); ui && ui->focused() == this) ui->SetFocus(nullptr);
   if (auto* in = Input::system()) in->textInputWanted = false;
@@ -210,37 +215,37 @@ void InputField::OnDisable() {
 }
 
 void InputField::Update() {
-  if (focused_) {
-    std::string typed = Input::inputString();
-    std::string before = text;
-    bool end = false;
-    for (size_t i = 0; i < typed.size() && !end; ++i) {
-      char c = typed[i];
-      if (c == '\b') {
-        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
-          text.pop_back();
-        if (!text.empty()) text.pop_back();
-      } else if (c == '\n' || c == '\r') {
-        end = true;
-      } else if (static_cast<unsigned char>(c) >= 0x20) {
-        size_t len = 1;
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0xF0)
-          len = 4;
-        else if (u >= 0xE0)
-          len = 3;
-        else if (u >= 0xC0)
-          len = 2;
-        std::string ch = typed.substr(i, len);
-        i += ch.size() - 1;
-        if (characterLimit <= 0 || CodePoints(text) < static_cast<size_t>(characterLimit))
-          text += ch;
-      }
-    }
-    if (text != before) onValueChanged.Invoke(Value(text));
-    if (end) DeactivateInputField();
-  }
+  TakeTyping();
   Show();
+}
+
+// This frame's typing, once: from Update, or earlier when a tap elsewhere ends the edit
+// in the same frame, so those characters still count.
+void InputField::TakeTyping() {
+  input::InputSystem* in = Input::system();
+  if (!focused_ || !in || typedFrame_ == in->frame()) return;
+  typedFrame_ = in->frame();
+  const std::string& typed = in->inputString();
+  std::string before = text;
+  bool end = false;
+  for (size_t i = 0; i < typed.size() && !end; ++i) {
+    char c = typed[i];
+    if (c == '\b') {
+      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
+      if (!text.empty()) text.pop_back();
+    } else if (c == '\n' || c == '\r') {
+      end = true;
+    } else if (static_cast<unsigned char>(c) >= 0x20) {
+      unsigned char u = static_cast<unsigned char>(c);
+      size_t len = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+      std::string ch = typed.substr(i, len);
+      i += ch.size() - 1;
+      if (characterLimit <= 0 || CodePoints(text) < static_cast<size_t>(characterLimit)) text += ch;
+    }
+  }
+  if (text != before) onValueChanged.Invoke(Value(text));
+  if (end) DeactivateInputField();
 }
 
 }  // namespace eng::ui

@@ -152,7 +152,9 @@ class InputField : public Selectable {
 
  private:
   void Show();
+  void TakeTyping();
   bool focused_ = false;
+  uint64_t typedFrame_ = 0;  // the input frame whose typing was taken
 };
 
 }  // namespace eng::ui

@@ -47,6 +47,7 @@ class Image : public Graphic {
   bool preserveAspect = false;
 
   std::string spriteName() const;  // the picture's file name without folder or extension
+  void SetFill(float amount) { fillAmount = amount; }
   // The rectangle the picture covers inside `r` (smaller when preserving its aspect).
   Rect PictureRect(const Rect& r) const;
 
@@ -57,7 +58,8 @@ class Image : public Graphic {
         .Field("fillAmount", &Image::fillAmount)
         .Field("fillOrigin", &Image::fillOrigin)
         .Field("fillClockwise", &Image::fillClockwise)
-        .Field("preserveAspect", &Image::preserveAspect);
+        .Field("preserveAspect", &Image::preserveAspect)
+        .Method("SetFill", &Image::SetFill);
   }
 };
 
@@ -84,12 +86,18 @@ class Text : public Graphic {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = true;
 
+  // For bindings in scene data: a control's event shows its value here.
+  void SetText(std::string t) { text = std::move(t); }
+  void SetNumber(float v);  // two decimals
+
   static void Reflect(Reflector<Text>& r) {
     r.Base<Graphic>()
         .Field("text", &Text::text)
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment)
-        .Field("wrap", &Text::wrap);
+        .Field("wrap", &Text::wrap)
+        .Method("SetText", &Text::SetText)
+        .Method("SetNumber", &Text::SetNumber);
   }
 };
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/input/input.hpp"
@@ -69,6 +70,12 @@ Rect Image::PictureRect(const Rect& r) const {
   }
   float nh = r.width / aspect;
   return Rect(r.x, r.y + (r.height - nh) * 0.5f, r.width, nh);
+}
+
+void Text::SetNumber(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+  text = buf;
 }
 
 // ---- fill --------------------------------------------------------------------------------

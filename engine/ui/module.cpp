@@ -18,6 +18,7 @@ void Install(EngineContext& ctx) {
   Register<TouchButton>();
   Register<Joystick>();
   Register<TouchPad>();
+  Register<InputMonitor>();
   auto* ui = ctx.world.AddSystem(std::make_unique<UISystem>(ctx.world));
   if (auto* r = ctx.world.GetSystem<render::RenderSystem>())
     r->AddOverlayPass([ui](bool imgui) { ui->Draw(imgui); });

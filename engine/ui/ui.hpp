@@ -6,6 +6,7 @@
 #include "engine/ui/controls.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/gui.hpp"
+#include "engine/ui/input_monitor.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/touch_controls.hpp"
 #include "engine/ui/ui_system.hpp"
