@@ -166,29 +166,37 @@ TEST_F(NavLevel, DestinationsOffTheMeshOrUnreachableLeaveNoPath) {
   EXPECT_FALSE(eng::NavMesh::SamplePosition({0, 0, 40}, hit, 2));
 }
 
+// 50 agents ask in one frame; 20 more join while they are served, which also outgrows
+// the crowd's first 64 places.
 TEST_F(NavLevel, ManyAgentsAskingAtOnceAreServedOverFrames) {
   ASSERT_TRUE(nav->BuildNow());
   std::vector<NavMeshAgent*> agents;
-  for (int i = 0; i < 50; ++i)
-    agents.push_back(
-        Agent({-8.0f + static_cast<float>(i % 5), 0, -8.0f + 1.6f * static_cast<float>(i / 5)}));
-  for (int i = 0; i < 50; ++i)
-    ASSERT_TRUE(agents[static_cast<size_t>(i)]->SetDestination(
-        {8.0f - static_cast<float>(i % 5), 0, 8.0f - 1.6f * static_cast<float>(i / 5)}));
-  int frames = 0;
+  auto add = [&](int i) {
+    float col = static_cast<float>(i % 7), row = static_cast<float>(i / 7);
+    NavMeshAgent* a = Agent({-8.5f + col * 1.1f, 0, -8.5f + row * 1.6f});
+    agents.push_back(a);
+    return a->SetDestination({8.5f - col * 1.1f, 0, 8.5f - row * 1.6f});
+  };
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(add(i));
   auto served = [&] {
     for (auto* a : agents)
       if (a->pathPending() || !a->hasPath()) return false;
     return true;
   };
-  while (!served() && frames < 60) {
+  int frames = 0;
+  while (!served() && frames < 90) {
     Frames(1);
     ++frames;
     EXPECT_LE(nav->stats().requestsLastFrame, nav->maxRequestsPerFrame);
+    if (frames == 2) {
+      for (int i = 50; i < 70; ++i) ASSERT_TRUE(add(i));
+    }
   }
   EXPECT_TRUE(served());
-  EXPECT_GE(frames, 50 / nav->maxRequestsPerFrame);  // spread, not all in one frame
+  EXPECT_GE(frames, 70 / nav->maxRequestsPerFrame);  // spread, not all in one frame
   EXPECT_EQ(nav->stats().maxRequestsInAFrame, nav->maxRequestsPerFrame);
+  // Outgrowing the crowd kept every agent in place and on its way.
+  for (auto* a : agents) EXPECT_TRUE(a->isOnNavMesh() && a->hasPath());
 }
 
 TEST_F(NavLevel, TheMeshIsCachedByGeometryAndADamagedCacheIsRebuilt) {
