@@ -107,9 +107,12 @@ bool SdlBackend::Open(std::string& error) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   std::string d = driver ? driver : "";
   if ((d == "offscreen" || d == "dummy") && !(asked && d == asked)) {
-    error =
-        "no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless, or "
-        "set SDL_VIDEODRIVER=offscreen to render without a display";
+    const char* x = SDL_getenv("DISPLAY");
+    std::string why = x && *x ? "cannot reach the display \"" + std::string(x) + "\""
+                              : std::string("no display (DISPLAY and WAYLAND_DISPLAY are unset)");
+    error = why +
+            "; run with --headless, or set SDL_VIDEODRIVER=offscreen to render without a "
+            "display";
     return false;
   }
   std::string esError, glError;
