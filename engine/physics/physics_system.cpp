@@ -1787,6 +1787,22 @@ void Rigidbody::AddForceAtPosition(const vec3& f, const vec3& position, ForceMod
   if (!freezeRotation) AddTorque(torque, mode);
 }
 
+void Rigidbody::AddExplosionForce(float force, const vec3& position, float radius,
+                                  float upwardsModifier, ForceMode mode) {
+  if (!std::isfinite(force) || !std::isfinite(radius) || !std::isfinite(upwardsModifier) ||
+      !ValidInput(position, "explosion position", *this) || isKinematic)
+    return;
+  btRigidBody* b = SimBody(*this);
+  vec3 centre = b ? G(b->getCenterOfMassPosition()) : transform().position();
+  vec3 from = position - vec3(0, upwardsModifier, 0);
+  vec3 d = centre - from;
+  float dist = glm::length(centre - position);
+  if (radius > 0 && dist >= radius) return;
+  float scale = radius > 0 ? 1.0f - dist / radius : 1.0f;
+  vec3 dir = glm::length(d) > 1e-6f ? glm::normalize(d) : vec3(0, 1, 0);
+  AddForce(dir * (force * scale), mode);
+}
+
 vec3 Rigidbody::position() const {
   return transform().position();
 }

@@ -43,6 +43,11 @@ class Rigidbody : public Behaviour {
   void AddRelativeTorque(const vec3& torque, ForceMode mode = ForceMode::Force);
   void AddForceAtPosition(const vec3& force, const vec3& position,
                           ForceMode mode = ForceMode::Force);
+  // A push away from `position` through the body's centre, `force` strong at the centre and
+  // falling off linearly to nothing at `radius` (0: no falloff). `upwardsModifier` lowers the
+  // point the direction is taken from, so bodies are lifted more.
+  void AddExplosionForce(float force, const vec3& position, float radius, float upwardsModifier = 0,
+                         ForceMode mode = ForceMode::Force);
 
   // The body's pose (the transform's, as of the last step or move).
   vec3 position() const;

@@ -41,6 +41,34 @@ TEST_F(PhysicsWorld, VelocityChangeIsExactAndOtherModesScaleAsDocumented) {
   }
 }
 
+TEST_F(PhysicsWorld, ExplosionsPushAwayAndFadeWithDistance) {
+  struct Case {
+    vec3 blast;
+    float radius, upwards;
+    vec3 expect;  // velocity change of a 2 kg body at the origin, impulse 10
+  } cases[] = {
+      {{-2, 0, 0}, 8, 0, {3.75f, 0, 0}},          // a quarter of the way out: 3/4 of 10 / 2
+      {{0, 0, -4}, 8, 0, {0, 0, 2.5f}},           // half way
+      {{-9, 0, 0}, 8, 0, {0, 0, 0}},              // out of reach
+      {{-3, 0, 0}, 0, 0, {5, 0, 0}},              // no falloff
+      {{-3, 0, 0}, 0, 3, {3.5355f, 3.5355f, 0}},  // lowered by 3: pushed up at 45 degrees
+  };
+  for (const Case& c : cases) {
+    GameObject* go = Object("Body", {0, 0, 0});
+    go->AddComponent<eng::SphereCollider>();
+    Rigidbody* rb = Body(go, false, false);
+    rb->mass = 2;
+    Step();
+    rb->AddExplosionForce(10, c.blast, c.radius, c.upwards, ForceMode::Impulse);
+    vec3 v = rb->velocity();
+    EXPECT_NEAR(v.x, c.expect.x, 1e-3);
+    EXPECT_NEAR(v.y, c.expect.y, 1e-3);
+    EXPECT_NEAR(v.z, c.expect.z, 1e-3);
+    world.Destroy(go);
+    Step();
+  }
+}
+
 TEST_F(PhysicsWorld, GravityDragAndSpinLimits) {
   GameObject* go = Object("Body", {0, 100, 0});
   go->AddComponent<eng::BoxCollider>();
