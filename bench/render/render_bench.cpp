@@ -1,0 +1,216 @@
+// render_bench [--quality N] [--frames N] [--width W --height H]
+// Prints the median, 90th percentile and mean frame time over the measured frames (after a
+// warm-up), with the draw calls of a frame, for each quality level asked for.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "engine/core/module.hpp"
+#include "engine/input/module.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/gl_device.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/module.hpp"
+#include "engine/render/particles.hpp"
+#include "engine/render/quality.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/renderers.hpp"
+#include "engine/ui/module.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/window/module.hpp"
+
+using namespace eng;
+
+namespace {
+
+render::MaterialPtr Mat(Color c, render::Shader s = render::Shader::Lit) {
+  auto m = std::make_shared<render::Material>();
+  m->color = c;
+  m->shader = s;
+  return m;
+}
+
+GameObject* UiBox(World& w, const char* name, GameObject* parent, vec2 anchor, vec2 pos, vec2 size,
+                  Color color, const char* sprite = "") {
+  GameObject* go = w.CreateObject(name, &parent->transform());
+  auto* rt = go->AddComponent<ui::RectTransform>();
+  rt->anchorMin = rt->anchorMax = rt->pivot = anchor;
+  rt->anchoredPosition = pos;
+  rt->sizeDelta = size;
+  auto* img = go->AddComponent<ui::Image>();
+  img->color = color;
+  img->sprite = sprite;
+  return go;
+}
+
+void Label(World& w, GameObject* parent, const std::string& s, float size) {
+  GameObject* go = w.CreateObject("Label", &parent->transform());
+  go->AddComponent<ui::RectTransform>()->Stretch();
+  auto* t = go->AddComponent<ui::Text>();
+  t->text = s;
+  t->fontSize = size;
+  t->alignment = ui::TextAnchor::MiddleCenter;
+}
+
+void BuildScene(World& w) {
+  GameObject* cam = w.CreateObject("Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<Camera>()->farClipPlane = 200;
+  cam->transform().setPosition(vec3(0, 6, -14));
+  cam->transform().setEulerAngles(vec3(18, 0, 0));
+  GameObject* rs = w.CreateObject("Settings");
+  rs->AddComponent<RenderSettings>()->fog = true;
+  GameObject* sun = w.CreateObject("Sun");
+  sun->transform().setEulerAngles(vec3(50, -30, 0));
+  sun->AddComponent<Light>()->shadows = true;
+  for (int i = 0; i < 4; ++i) {
+    GameObject* l = w.CreateObject("Lamp");
+    l->transform().setPosition(vec3(-9 + i * 6, 2, 4 + (i % 2) * 6));
+    auto* light = l->AddComponent<Light>();
+    light->type = LightType::Point;
+    light->range = 8;
+    light->intensity = 1.5f;
+    light->color = Color(1, 0.6f + 0.1f * i, 0.3f, 1);
+  }
+  GameObject* floor = w.CreateObject("Floor");
+  floor->transform().setLocalScale(vec3(6, 1, 6));
+  floor->transform().setPosition(vec3(0, 0, 10));
+  floor->AddComponent<MeshFilter>()->mesh = "Plane";
+  floor->AddComponent<MeshRenderer>()->SetSharedMaterial(Mat(Color(0.5f, 0.5f, 0.52f, 1)));
+  const char* meshes[] = {"Box", "Sphere", "Capsule", "Cylinder", "Box"};
+  render::MaterialPtr mats[] = {Mat(Color(0.8f, 0.2f, 0.15f, 1)), Mat(Color(0.2f, 0.4f, 0.85f, 1)),
+                                Mat(Color(0.3f, 0.7f, 0.3f, 1)), Mat(Color(0.8f, 0.7f, 0.2f, 1))};
+  for (int i = 0; i < 200; ++i) {
+    GameObject* go = w.CreateObject("Thing");
+    go->transform().setPosition(vec3((i % 20) * 1.2f - 11.4f, 0.6f, 2 + (i / 20) * 2.0f));
+    go->transform().setEulerAngles(vec3(0, i * 17.0f, 0));
+    go->transform().setLocalScale(vec3(0.6f));
+    go->AddComponent<MeshFilter>()->mesh = meshes[i % 5];
+    go->AddComponent<MeshRenderer>()->SetSharedMaterial(mats[(i / 5) % 4]);
+  }
+  GameObject* fx = w.CreateObject("Sparks");
+  fx->transform().setPosition(vec3(4, 0.2f, 6));
+  fx->transform().setEulerAngles(vec3(-90, 0, 0));
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->emissionRate = 120;
+  ps->startSpeed = 4;
+  ps->gravityModifier = 0.5f;
+  ps->maxParticles = 300;
+  for (int i = 0; i < 5; ++i) {
+    auto* line = w.CreateObject("Tracer")->AddComponent<LineRenderer>();
+    line->positions = {vec3(-6 + i, 1.5f, -2), vec3(6 - i, 1, 20)};
+  }
+  for (int i = 0; i < 20; ++i) {
+    GameObject* d = w.CreateObject("Hole");
+    d->transform().setPosition(vec3(-5 + i * 0.5f, 0.001f, 1));
+    d->transform().setEulerAngles(vec3(-90, 0, 0));
+    d->AddComponent<Decal>()->color = Color(0.05f, 0.05f, 0.05f, 0.9f);
+  }
+
+  // A full HUD: panels, buttons with labels, sticks, a slider, counters.
+  GameObject* canvas = w.CreateObject("Canvas");
+  canvas->AddComponent<ui::Canvas>();
+  GameObject* top = UiBox(w, "Top", canvas, {0.5f, 0}, {0, 10}, {1800, 90}, Color(0, 0, 0, 0.5f));
+  for (int i = 0; i < 6; ++i) {
+    GameObject* b = UiBox(w, "Counter", top, {0, 0.5f}, {20 + i * 295.0f, -35}, {270, 70},
+                          Color(0.2f, 0.3f, 0.5f, 0.9f), "ui/pictures/rounded.png");
+    Label(w, b, "Counter " + std::to_string(i) + ": 12 / 30", 28);
+  }
+  const char* names[] = {"Fire", "Zoom", "Reload", "Jump", "Crouch", "Prone", "Grenade", "Pause"};
+  for (int i = 0; i < 8; ++i) {
+    GameObject* b =
+        UiBox(w, names[i], canvas, {1, 1}, {-40 - (i % 4) * 170.0f, -40 - (i / 4) * 170.0f},
+              {150, 150}, Color(0.8f, 0.2f, 0.2f, 0.8f), "ui/pictures/circle.png");
+    b->AddComponent<ui::TouchButton>()->buttonName = names[i];
+    Label(w, b, names[i], 30);
+  }
+  GameObject* stick = UiBox(w, "Stick", canvas, {0, 1}, {40, -40}, {400, 400}, Color(1, 1, 1, 0));
+  stick->AddComponent<ui::Joystick>();
+  GameObject* ring = UiBox(w, "Ring", stick, {0.5f, 0.5f}, {0, 0}, {260, 260}, Color(1, 1, 1, 0.3f),
+                           "ui/pictures/ring.png");
+  UiBox(w, "Knob", ring, {0.5f, 0.5f}, {0, 0}, {120, 120}, Color(1, 1, 1, 0.7f),
+        "ui/pictures/circle.png");
+  GameObject* bar =
+      UiBox(w, "Health", canvas, {0, 0}, {40, 130}, {500, 40}, Color(0.1f, 0.1f, 0.1f, 0.8f));
+  UiBox(w, "Fill", bar, {0, 0}, {0, 0}, {500, 40}, Color(0.2f, 0.8f, 0.3f, 1))
+      ->GetComponent<ui::Image>()
+      ->fillAmount = 0.7f;
+  GameObject* flag = UiBox(w, "Flag", canvas, {0.5f, 0.5f}, {0, 0}, {120, 120},
+                           Color(1, 0.8f, 0.2f, 1), "ui/pictures/ring.png");
+  auto* fi = flag->GetComponent<ui::Image>();
+  fi->fillMethod = ui::FillMethod::Radial360;
+  fi->fillAmount = 0.4f;
+  GameObject* feed =
+      UiBox(w, "Feed", canvas, {1, 0}, {-40, 130}, {520, 300}, Color(0, 0, 0, 0.35f));
+  for (int i = 0; i < 6; ++i) {
+    GameObject* row =
+        UiBox(w, "Row", feed, {0, 0}, {10, 10 + i * 48.0f}, {500, 44}, Color(0, 0, 0, 0));
+    Label(w, row, "Soldier " + std::to_string(i) + " > Enemy " + std::to_string(i + 3), 26);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> levels = {0, 1, 2};
+  int frames = 300, warmup = 30, width = 1280, height = 720;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--quality")) levels = {std::atoi(argv[i + 1])};
+    if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--width")) width = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--height")) height = std::atoi(argv[i + 1]);
+  }
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  World world;
+  EngineOptions options;
+  options.headless = false;
+  options.contentDir = STRIKELINE_CONTENT_DIR;
+  options.windowWidth = width;
+  options.windowHeight = height;
+  EngineContext ctx{world, options, {}, nullptr};
+  input::Install(ctx);
+  render::Install(ctx);
+  ui::Install(ctx);
+  std::string error;
+  if (!window::CreateBackend(ctx, error)) {
+    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return 2;
+  }
+  Application::setTargetFrameRate(0);
+  BuildScene(world);
+  auto* rs = world.GetSystem<render::RenderSystem>();
+  std::printf(
+      "render_bench: %dx%d, 200 lit objects, 4 point lights + sun, particles, tracers,\n"
+      "decals and a HUD canvas; %d frames after %d warm-up frames\n",
+      width, height, frames, warmup);
+  for (int level : levels) {
+    QualitySettings::SetQualityLevel(level);
+    std::vector<double> ms;
+    for (int f = 0; f < warmup + frames; ++f) {
+      auto t0 = std::chrono::steady_clock::now();
+      ctx.backend->PumpEvents();
+      world.Frame(1.0f / 60);
+      ctx.backend->Present();
+      auto t1 = std::chrono::steady_clock::now();
+      if (f >= warmup) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    double median = sorted[sorted.size() / 2], p90 = sorted[sorted.size() * 9 / 10];
+    double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size();
+    const auto& s = rs->stats();
+    std::printf(
+        "quality %d (%s): median %.2f ms (%.1f fps), p90 %.2f ms, mean %.2f ms; draw calls "
+        "%d scene + %d UI = %d; %d instances, %d triangles\n",
+        level, QualitySettings::names()[level].c_str(), median, 1000.0 / median, p90, mean,
+        s.drawCalls, s.uiDrawCalls, s.totalDrawCalls(), s.instances, s.triangles);
+  }
+  ctx.backend.reset();
+  return 0;
+}
