@@ -19,7 +19,7 @@ namespace eng::nav_detail {
 namespace {
 
 constexpr uint32_t kMagic = 0x564e4c53;  // "SLNV"
-constexpr uint32_t kVersion = 2;  // bump when the build changes: it is part of the key
+constexpr uint32_t kVersion = 2;         // bump when the build changes: it is part of the key
 constexpr unsigned short kWalkFlag = 1;
 
 struct Fnv {
