@@ -12,6 +12,7 @@ namespace eng::window {
 // there is no display or no usable GL. Works under X11 and SDL's offscreen driver
 // (SDL_VIDEODRIVER=offscreen, EGL without a display server); the offscreen driver is only
 // used when asked for, so a missing display is reported rather than run invisibly.
+// STRIKELINE_GL=desktop skips ES and asks for desktop GL 3.3 core (drivers with a poor ES).
 bool CreateBackend(EngineContext& ctx, std::string& error);
 
 }  // namespace eng::window

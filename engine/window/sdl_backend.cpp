@@ -116,7 +116,10 @@ bool SdlBackend::Open(std::string& error) {
     return false;
   }
   std::string esError, glError;
-  if (!MakeWindow(true, esError) && !MakeWindow(false, glError)) {
+  const char* profile = SDL_getenv("STRIKELINE_GL");
+  bool desktopOnly = profile && std::string(profile) == "desktop";
+  if (desktopOnly) esError = "ES skipped (STRIKELINE_GL=desktop)";
+  if (!(!desktopOnly && MakeWindow(true, esError)) && !MakeWindow(false, glError)) {
     error = "cannot open an OpenGL ES 3 or OpenGL 3.3 window on \"" + d + "\" (" + esError + "; " +
             glError + "); run with --headless to play without a window";
     return false;
