@@ -5,6 +5,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/damage.hpp"
 #include "game/kit/fps_player.hpp"
@@ -108,6 +109,9 @@ void Ironsights::Start() {
   if (!FPSPlayerComponent) FPSPlayerComponent = FPSPlayer::Find();
   if (!MouseLookComponent) MouseLookComponent = world().FindObjectOfType<SmoothMouseLook>();
   if (!CamAndWeapAnimsComponent) CamAndWeapAnimsComponent = GetComponent<CamAndWeapAnims>();
+  if (SmoothMouseLook* look = MouseLookComponent) {
+    if (auto* cam = look->GetComponent<eng::Camera>()) baseFov_ = cam->fieldOfView;
+  }
 }
 
 void Ironsights::Update() {
@@ -124,6 +128,10 @@ void Ironsights::Update() {
   if (dt <= 0) return;
   float k = std::min(1.0f, dt * 12);
   zoomBlend_ += ((zoomed && !w->zoomIsBlock ? 1.0f : 0.0f) - zoomBlend_) * k;
+  if (SmoothMouseLook* look = MouseLookComponent; look && baseFov_ > 0) {
+    if (auto* cam = look->GetComponent<eng::Camera>())
+      cam->fieldOfView = baseFov_ + (w->zoomFOV - baseFov_) * zoomBlend_;
+  }
   switchMoveSmoothed_ += (switchMove + climbMove - switchMoveSmoothed_) * k;
   eng::vec3 hip{w->unzoomXPosition, w->unzoomYPosition, w->unzoomZPosition};
   eng::vec3 sights{w->zoomXPosition, w->zoomYPosition, w->zoomZPosition};

@@ -80,6 +80,7 @@ class Ironsights : public eng::Behaviour {
  private:
   float switchMoveSmoothed_ = 0;
   float zoomBlend_ = 0;
+  float baseFov_ = 0;  // the camera's field of view from the hip
 };
 
 class WeaponPivot : public eng::Behaviour {

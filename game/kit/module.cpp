@@ -9,6 +9,7 @@
 #include "game/kit/npc.hpp"
 #include "game/kit/object_pool.hpp"
 #include "game/kit/player_weapons.hpp"
+#include "game/kit/ui_glue.hpp"
 #include "game/kit/walker.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/mission/mission_hud.hpp"
@@ -51,6 +52,10 @@ void Install(eng::EngineContext& ctx) {
     return nlohmann::json(EnemyCounter::instance ? EnemyCounter::instance->HeadSHotCOunter : 0);
   };
   ctx.summary["cash"] = [] { return nlohmann::json(GameConfiguration::getTotalCash()); };
+  ctx.summary["crosshair"] = [] {
+    FPSPlayer* p = FPSPlayer::Find();
+    return p ? nlohmann::json(kit::GetSprite(p->crosshairUiImage)) : nlohmann::json(nullptr);
+  };
   ctx.summary["player_hit_points"] = [] {
     FPSPlayer* p = FPSPlayer::Find();
     return p ? nlohmann::json(p->hitPoints) : nlohmann::json(nullptr);
