@@ -95,8 +95,10 @@ void CameraControl::LateUpdate() {
 }
 
 void CamAndWeapAnims::Reflect(eng::Reflector<CamAndWeapAnims>& r) {
-  r.Field("weapAngleAnim", &CamAndWeapAnims::weapAngleAnim)
-      .Field("camAngleAnim", &CamAndWeapAnims::camAngleAnim);
+  r.Field("camPosAnim", &CamAndWeapAnims::camPosAnim)
+      .Field("camAngleAnim", &CamAndWeapAnims::camAngleAnim)
+      .Field("weapPosAnim", &CamAndWeapAnims::weapPosAnim)
+      .Field("weapAngleAnim", &CamAndWeapAnims::weapAngleAnim);
 }
 
 void Ironsights::Reflect(eng::Reflector<Ironsights>& r) {

@@ -51,8 +51,10 @@ class CameraControl : public eng::Behaviour {
 class CamAndWeapAnims : public eng::Behaviour {
   SL_COMPONENT(CamAndWeapAnims)
  public:
-  eng::vec3 weapAngleAnim{0};
+  eng::vec3 camPosAnim{0};
   eng::vec3 camAngleAnim{0};
+  eng::vec3 weapPosAnim{0};
+  eng::vec3 weapAngleAnim{0};
 
   static void Reflect(eng::Reflector<CamAndWeapAnims>& r);
 };

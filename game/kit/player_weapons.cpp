@@ -65,7 +65,12 @@ void PlayerWeapons::Update() {
     StartCoroutine(SelectWeapon(kInjectorWeapon, true, false), "SelectWeapon");
     in->injectHold = false;
   }
+  // Without its animation's end hook an injection would leave the injector in hand.
+  if (injectorDrawnTime_ >= 0 && currentWeapon == kInjectorWeapon && !injectionState &&
+      now - injectorDrawnTime_ > kInjectionTimeout)
+    SetInjectedValue();
   if (injectionState) {
+    injectorDrawnTime_ = -1;
     StartCoroutine(SelectWeapon(prevWepToInjectIndex, false, false), "SelectWeapon");
     injectionState = false;
   }
@@ -160,6 +165,10 @@ eng::Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool en
       }
       w->InitializeWeapon();
       currentWeapon = index;
+      if (index == kInjectorWeapon && isOffhandThrow) {
+        injectorDrawnTime_ = eng::Time::time();
+        Trigger(w->WeaponAnimatorComponent, "Inject");
+      }
       eng::vec3 p = w->transform().localPosition();
       p.y = 2 * p.y - 0.3f;
       w->transform().setLocalPosition(p);

@@ -24,6 +24,8 @@ class PlayerWeapons : public eng::Behaviour {
  public:
   static constexpr float kSwitchWindow = 0.87f;
   static constexpr int kInjectorWeapon = 12;
+  // An injection the animation never reported done ends by itself after this long.
+  static constexpr float kInjectionTimeout = 2.5f;
 
   float switchTime = -16;
   eng::Ref<eng::AudioSource> aSource;
@@ -58,6 +60,9 @@ class PlayerWeapons : public eng::Behaviour {
   void Update() override;
 
   static void Reflect(eng::Reflector<PlayerWeapons>& r);
+
+ private:
+  float injectorDrawnTime_ = -1;  // when the injector came out for an injection
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/clip.hpp"
+#include "game/player/trigger_controller.hpp"
 #include "kit_fixture.hpp"
 
 namespace kit_test {
@@ -256,6 +257,43 @@ TEST_F(KitWorld, TeamModeBringsTheDeadPlayerBackAfterThreeSecondsWithThirtyHitPo
   EXPECT_FALSE(player->FailFlag);
   RunSeconds(2.1f);
   EXPECT_TRUE(player->FailFlag);  // armed again for the next death
+}
+
+TEST_F(KitWorld, AMedicalKitDrawsTheInjectorAndTheGunComesBackAfterwards) {
+  GameConfiguration::SetIntegerKeyValue(GameConfiguration::KEY_MEDIKIT, 1);
+  BuildLevel();
+  GameObject* syringe = world.CreateObject("Injector", &weapons->transform());
+  auto* injector = syringe->AddComponent<game::WeaponBehavior>();
+  injector->weaponNumber = 12;
+  injector->unarmed = true;
+  injector->haveWeapon = true;
+  injector->cycleSelect = false;
+  weapons->weaponOrder.resize(13);
+  weapons->weaponOrder[12] = syringe;
+  auto* kits = player->gameObject()->AddComponent<game::CustomCharacterController>();
+  kits->fpSPlayer = player;
+  Begin();
+  RunSeconds(2.5f);  // past the level's first seconds, where switches skip their pause
+  ASSERT_EQ(weapons->currentWeapon, 1);
+  player->hitPoints = 50;
+
+  kits->RefillPlayerHealth();
+  EXPECT_TRUE(input->injectHold);
+  RunSeconds(0.5f);
+  EXPECT_FALSE(input->injectHold);
+  EXPECT_EQ(weapons->currentWeapon, 12);
+  EXPECT_TRUE(syringe->activeSelf());
+  EXPECT_FALSE(rifle->gameObject()->activeSelf());
+  EXPECT_TRUE(weapons->switching);  // 0.87 s from the start of the switch
+  RunSeconds(0.5f);
+  EXPECT_FALSE(weapons->switching);
+  RunSeconds(1.1f);
+  EXPECT_FLOAT_EQ(player->hitPoints, 100);
+  EXPECT_FLOAT_EQ(player->maximumHitPoints, 100);
+  EXPECT_EQ(GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_MEDIKIT, -1), 0);
+  RunSeconds(1.2f);
+  EXPECT_EQ(weapons->currentWeapon, 1);
+  EXPECT_TRUE(rifle->gameObject()->activeSelf());
 }
 
 TEST_F(KitWorld, APoolHandsOutItsObjectsStrictlyInTurn) {
