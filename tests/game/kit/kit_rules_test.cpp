@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/clip.hpp"
+#include "engine/input/input_system.hpp"
 #include "game/player/trigger_controller.hpp"
 #include "kit_fixture.hpp"
 
@@ -294,6 +295,54 @@ TEST_F(KitWorld, AMedicalKitDrawsTheInjectorAndTheGunComesBackAfterwards) {
   RunSeconds(1.2f);
   EXPECT_EQ(weapons->currentWeapon, 1);
   EXPECT_TRUE(rifle->gameObject()->activeSelf());
+}
+
+TEST_F(KitWorld, ATapTogglesTheSightsAndALongHoldAimsOnlyWhileHeld) {
+  auto* keys = world.AddSystem(std::make_unique<eng::input::InputSystem>(world));
+  BuildLevel();
+  Begin();
+  struct Step {
+    const char* what;
+    float held;
+    bool zoomedAfter;
+  };
+  const Step steps[] = {
+      {"a tap aims", 0.2f, true},
+      {"the next tap stops", 0.2f, false},
+      {"a long hold aims only while held", 0.6f, false},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    keys->SetVirtualButton("Zoom", 1, true);
+    RunSeconds(st.held);
+    if (st.held > 0.4f) {
+      EXPECT_TRUE(player->zoomed);
+    }
+    keys->SetVirtualButton("Zoom", 1, false);
+    Run(2);
+    EXPECT_EQ(player->zoomed, st.zoomedAfter);
+  }
+}
+
+TEST_F(KitWorld, OutsideTeamModeADeathBelowOneHitPointFailsTheMatchOnce) {
+  BuildLevel();
+  Begin();
+  player->maximumHitPoints = 200;
+  player->hitPoints = 10;
+  player->ApplyDamage(9, nullptr, false);  // one hit point left: still standing
+  Run();
+  EXPECT_FALSE(player->IsDead());
+  EXPECT_EQ(stat->FailDueTo, "");
+  player->ApplyDamage(0.5f, nullptr, false);
+  Run();
+  EXPECT_TRUE(player->IsDead());
+  EXPECT_EQ(stat->FailDueTo, "health");
+  EXPECT_FALSE(player->FailFlag);
+  stat->FailDueTo.clear();
+  player->ApplyDamage(20, nullptr, false);  // the dead take no more hits
+  RunSeconds(4);
+  EXPECT_EQ(stat->FailDueTo, "");
+  EXPECT_TRUE(player->IsDead());  // no respawn outside team mode
 }
 
 TEST_F(KitWorld, APoolHandsOutItsObjectsStrictlyInTurn) {
