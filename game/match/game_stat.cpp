@@ -171,6 +171,7 @@ void GameStat::SingleTon() {
 
 void GameStat::Start() {
   if (instance.get() != this) return;  // a duplicate on its way out
+  ++matchesStarted;
   isGameComplete = false;
   isGameOver = false;
   eng::Time::setTimeScale(1);
@@ -314,15 +315,14 @@ void GameStat::FailFunCall() {
 
 // ---- navigation ----
 
-namespace {
-void ShowModeLoader(GameStat& g) {
+void GameStat::ShowModeLoader() {
+  leaving_ = true;
   if (auto* s = Sound()) s->PlayBtnClickSound();
-  Show(TeamMode() ? g.LoadingPanel : g.loadingScreen, true);
+  Show(TeamMode() ? LoadingPanel : loadingScreen, true);
 }
-}  // namespace
 
 void GameStat::Next() {
-  ShowModeLoader(*this);
+  ShowModeLoader();
   DummyVar = 1;
   myPoints = oponentsPoints = playerPoints = 0;
   int b = eng::SceneManager::activeSceneIndex();
@@ -334,7 +334,7 @@ void GameStat::Next() {
 }
 
 void GameStat::Restart() {
-  ShowModeLoader(*this);
+  ShowModeLoader();
   myPoints = oponentsPoints = playerPoints = 0;
   if (loadingScreen) {
     if (auto* l = loadingScreen->GetComponent<Loading>())
@@ -344,7 +344,7 @@ void GameStat::Restart() {
 
 void GameStat::Home(bool isHome) {
   if (!isHome) DummyVar = 1;
-  ShowModeLoader(*this);
+  ShowModeLoader();
   myPoints = oponentsPoints = playerPoints = 0;
 }
 
@@ -413,6 +413,7 @@ void GameStat::DisableTalentsBar() {
 std::string GameStat::MatchState() {
   GameStat* g = instance.get();
   if (!g) return "none";
+  if (g->leaving_) return "leaving";
   if (g->outcome_ == Outcome::Complete) return "complete";
   if (g->outcome_ == Outcome::Failed) return "failed";
   if (g->endScreen_) return "end_screen";

@@ -154,15 +154,22 @@ class GameStat : public eng::Behaviour {
   eng::Routine EnableStatsPanelCR();
   eng::Routine DeactiveObjectCR();
 
-  // "none" (no live controller), "playing", "paused", "end_screen", "complete", "failed".
+  // "none" (no live controller), "playing", "paused", "end_screen", "complete", "failed",
+  // "leaving" (next, restart or home was chosen).
   static std::string MatchState();
+  // Controllers started in this run: a restart or next level counts one more.
+  static inline int matchesStarted = 0;
 
   static void Reflect(eng::Reflector<GameStat>& r);  // in game_stat.cpp
 
  private:
+  // The click sound and the loading object of the mode, for next, restart and home.
+  void ShowModeLoader();
+
   enum class Outcome { None, Complete, Failed };
   Outcome outcome_ = Outcome::None;
   bool endScreen_ = false;
+  bool leaving_ = false;
   int wonEnvironment_ = -1;  // environment and level of the last completion
   int wonLevel_ = -1;
 };

@@ -10,5 +10,6 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<KillBarUI>();
   eng::Register<StackLayout>();
   ctx.summary["match_state"] = [] { return nlohmann::json(GameStat::MatchState()); };
+  ctx.summary["matches_started"] = [] { return nlohmann::json(GameStat::matchesStarted); };
 }
 }  // namespace game::match

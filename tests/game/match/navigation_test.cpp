@@ -107,6 +107,7 @@ TEST_F(Navigation, RestartReloadsTheSameSceneEvenWhenTimeIsFrozen) {
   GameStat::instance->Restart();
   EXPECT_EQ(GameStat::DummyVar, 0) << "restart leaves the menu flag alone";
   EXPECT_EQ(GameStat::playerPoints, 0);
+  EXPECT_EQ(GameStat::MatchState(), "leaving");
   EXPECT_TRUE(w->Find("MatchUI/TeamLoader")->activeSelf());
   Frames(*w, 12);
   EXPECT_EQ(w->activeSceneIndex(), 6);
