@@ -10,6 +10,7 @@
 #include "game/frontend/loading.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/match/kill_bar_ui.hpp"
+#include "game/match/stack_layout.hpp"
 #include "game/mission/wave_manager.hpp"
 #include "game/state/game_configuration.hpp"
 
@@ -433,4 +434,21 @@ TEST_F(Match, SmallServicesShowAndHideTheirObjects) {
   g->WeaponSelectionPanel();
   EXPECT_FALSE(Shown(g->weaponSelectionPanel));
   EXPECT_FALSE(g->isClick);
+}
+
+TEST(KillFeedLayout, ShownEntriesStackInSiblingOrder) {
+  eng::World w;
+  eng::GameObject* feed = w.CreateObject("feed");
+  feed->AddComponent<game::StackLayout>()->spacing = 6;
+  std::vector<eng::ui::RectTransform*> rows;
+  for (bool shown : {true, false, true, true}) {
+    eng::GameObject* row = w.CreateObject("row", &feed->transform());
+    rows.push_back(row->AddComponent<eng::ui::RectTransform>());
+    rows.back()->sizeDelta = {600, 50};
+    row->SetActive(shown);
+  }
+  w.Frame(kFrame);
+  EXPECT_EQ(rows[0]->anchoredPosition.y, 0);
+  EXPECT_EQ(rows[2]->anchoredPosition.y, 56) << "a hidden entry takes no room";
+  EXPECT_EQ(rows[3]->anchoredPosition.y, 112);
 }
