@@ -197,6 +197,8 @@ int main(int argc, char** argv) {
       ctx.backend->PumpEvents();
       world.Frame(1.0f / 60);
       ctx.backend->Present();
+      // Software GL may defer drawing past the swap of an offscreen surface: wait for it.
+      rs->device().Finish();
       auto t1 = std::chrono::steady_clock::now();
       if (f >= warmup) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }

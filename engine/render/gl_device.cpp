@@ -68,23 +68,26 @@ uniform int uLit;
 uniform int uTextured;
 uniform sampler2D uTex;
 uniform vec3 uAmbient;
-uniform int uLightCount;
-uniform vec4 uLightPos[8];    // xyz: direction towards the light, or position; w: 0 dir, 1 point, 2 spot
-uniform vec4 uLightColor[8];  // rgb, w: range
-uniform vec4 uLightSpot[8];   // xyz: spot direction, w: cos of the half angle
-uniform int uShadows;
-uniform highp sampler2DShadow uShadowMap;
+// LIGHTS and SHADOWS are set per program: a loop of known length costs far less per pixel.
+uniform vec4 uLightPos[LIGHTS + 1];    // xyz: direction towards the light, or position; w: 0 dir, 1 point, 2 spot
+uniform vec4 uLightColor[LIGHTS + 1];  // rgb, w: range
+uniform vec4 uLightSpot[LIGHTS + 1];   // xyz: spot direction, w: cos of the half angle
 out vec4 oColor;
+#if SHADOWS
+uniform highp sampler2DShadow uShadowMap;
 float Shadow() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-  float s = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y)
-      s += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * texel, p.z - 0.0015));
-  return s / 9.0;
+  // Four filtered taps half a texel apart: a soft 3x3 texel edge for a third of the cost.
+  float z = p.z - 0.0015;
+  float s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, z)) +
+            texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, z)) +
+            texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, z)) +
+            texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, z));
+  return s * 0.25;
 }
+#endif
 void main() {
   vec4 base = uColor;
   if (uTextured == 1) base *= texture(uTex, vec2(vUV.x, 1.0 - vUV.y));
@@ -93,13 +96,14 @@ void main() {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uEye - vPos);
     vec3 light = uAmbient;
-    for (int i = 0; i < 8; ++i) {
-      if (i >= uLightCount) break;
+    for (int i = 0; i < LIGHTS; ++i) {
       vec3 L;
       float att = 1.0;
       if (uLightPos[i].w < 0.5) {
         L = uLightPos[i].xyz;
-        if (i == 0 && uShadows == 1) att = mix(0.25, 1.0, Shadow());
+#if SHADOWS
+        if (i == 0) att = mix(0.25, 1.0, Shadow());
+#endif
       } else {
         vec3 d = uLightPos[i].xyz - vPos;
         float dist = length(d);
@@ -182,6 +186,14 @@ void main() {
 }
 )";
 
+// Scales the scene, drawn at a lower resolution, up onto the screen.
+const char* kPresentFs = R"(
+in vec2 vNdc;
+uniform sampler2D uScene;
+out vec4 oColor;
+void main() { oColor = vec4(texture(uScene, vNdc * 0.5 + 0.5).rgb, 1.0); }
+)";
+
 const char* kDepthVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in vec4 aM0;
@@ -226,9 +238,10 @@ int GlDevice::U(const char* name) {
   return loc;
 }
 
-unsigned GlDevice::Compile(const char* vs, const char* fs, std::string& error) {
+unsigned GlDevice::Compile(const char* vs, const char* fs, std::string& error,
+                           const std::string& defines) {
   auto stage = [&](GLenum type, const char* body, bool withFog) -> unsigned {
-    std::string src = glsl_ + (withFog ? kFogFn : "") + body;
+    std::string src = glsl_ + defines + (withFog ? kFogFn : "") + body;
     unsigned s = glCreateShader(type);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
@@ -280,8 +293,9 @@ bool GlDevice::Init(bool es, std::string& error) {
   renderer = str(GL_RENDERER);
   vendor = str(GL_VENDOR);
   version = str(GL_VERSION);
-  if (!(lit_ = Compile(kLitVs, kLitFs, error)) || !(quad_ = Compile(kQuadVs, kQuadFs, error)) ||
-      !(sky_ = Compile(kSkyVs, kSkyFs, error)) || !(depth_ = Compile(kDepthVs, kDepthFs, error)))
+  if (!(lit_ = LitProgram(8, false, error)) || !(quad_ = Compile(kQuadVs, kQuadFs, error)) ||
+      !(sky_ = Compile(kSkyVs, kSkyFs, error)) || !(depth_ = Compile(kDepthVs, kDepthFs, error)) ||
+      !(present_ = Compile(kSkyVs, kPresentFs, error)))
     return false;
 
   glGenBuffers(1, &instanceVbo_);
@@ -375,15 +389,26 @@ GlDevice::~GlDevice() {
   glDeleteBuffers(1, &quadVbo_);
   glDeleteVertexArrays(1, &quadVao_);
   glDeleteVertexArrays(1, &skyVao_);
-  glDeleteProgram(lit_);
+  for (auto& [k, p] : litPrograms_) glDeleteProgram(p);
   glDeleteProgram(quad_);
   glDeleteProgram(sky_);
   glDeleteProgram(depth_);
+  glDeleteProgram(present_);
   if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
-  if (sceneColor_) glDeleteRenderbuffers(1, &sceneColor_);
+  if (sceneColor_) glDeleteTextures(1, &sceneColor_);
   if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTex_);
+}
+
+unsigned GlDevice::LitProgram(int lights, bool shadows, std::string& error) {
+  int key = lights * 2 + (shadows ? 1 : 0);
+  if (auto it = litPrograms_.find(key); it != litPrograms_.end()) return it->second;
+  unsigned p = Compile(kLitVs, kLitFs, error,
+                       "#define LIGHTS " + std::to_string(lights) + "\n#define SHADOWS " +
+                           (shadows ? "1" : "0") + "\n");
+  if (p) litPrograms_[key] = p;
+  return p;
 }
 
 // ---- resources ---------------------------------------------------------------------------
@@ -454,16 +479,22 @@ void GlDevice::EnsureTargets(int w, int h, bool scaled) {
   if (!scaled || (sceneFbo_ && sceneW_ == w && sceneH_ == h)) return;
   if (!sceneFbo_) {
     glGenFramebuffers(1, &sceneFbo_);
-    glGenRenderbuffers(1, &sceneColor_);
+    glGenTextures(1, &sceneColor_);
     glGenRenderbuffers(1, &sceneDepth_);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  // A texture, not a renderbuffer: drawing it scaled is far cheaper than a scaling blit.
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            sceneDepth_);
   sceneW_ = w;
   sceneH_ = h;
 }
@@ -474,7 +505,7 @@ void GlDevice::DrawBatches(const std::vector<InstanceBatch>& batches, RenderStat
   for (const InstanceBatch& b : batches) {
     if (b.models.empty()) continue;
     GpuMesh& g = Upload(*b.mesh);
-    if (current_ == lit_) SetMaterial(*b.material, true);
+    if (litBound_) SetMaterial(*b.material, true);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, b.models.size() * sizeof(glm::mat4), b.models.data(),
                  GL_STREAM_DRAW);
@@ -519,6 +550,7 @@ void GlDevice::DrawShadowMap(const FrameView& f, RenderStats& stats) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   glUseProgram(current_ = depth_);
+  litBound_ = false;
   glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, glm::value_ptr(f.shadowViewProjection));
   DrawBatches(f.shadowCasters, stats);
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -569,14 +601,23 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  glUseProgram(current_ = lit_);
+  int n = std::min<int>(8, static_cast<int>(f.lights.size()));
+  bool shadows = f.shadows && shadowFbo_;
+  std::string why;
+  unsigned lit = LitProgram(n, shadows, why);
+  if (!lit) {
+    spdlog::error("render: {}", why);
+    lit = lit_;
+    n = 0;
+  }
+  glUseProgram(current_ = lit);
+  litBound_ = true;
   glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
   glUniform3f(U("uEye"), v.position.x, v.position.y, v.position.z);
   glUniform3f(U("uAmbient"), f.ambient.r, f.ambient.g, f.ambient.b);
   float fogMode = f.fog ? static_cast<float>(f.fogMode) : 0.0f;
   glUniform4f(U("uFog"), fogMode, f.fogDensity, f.fogStart, f.fogEnd);
   glUniform3f(U("uFogColor"), f.fogColor.r, f.fogColor.g, f.fogColor.b);
-  int n = std::min<int>(8, static_cast<int>(f.lights.size()));
   vec4 pos[8], col[8], spot[8];
   for (int i = 0; i < n; ++i) {
     const LightData& l = f.lights[i];
@@ -585,14 +626,11 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
     col[i] = vec4(l.color, l.range);
     spot[i] = vec4(l.direction, l.cosHalfAngle);
   }
-  glUniform1i(U("uLightCount"), n);
   if (n > 0) {
     glUniform4fv(U("uLightPos"), n, glm::value_ptr(pos[0]));
     glUniform4fv(U("uLightColor"), n, glm::value_ptr(col[0]));
     glUniform4fv(U("uLightSpot"), n, glm::value_ptr(spot[0]));
   }
-  bool shadows = f.shadows && shadowFbo_;
-  glUniform1i(U("uShadows"), shadows ? 1 : 0);
   glUniformMatrix4fv(U("uShadowVP"), 1, GL_FALSE, glm::value_ptr(f.shadowViewProjection));
   glUniform1i(U("uTex"), 0);
   glUniform1i(U("uShadowMap"), 1);
@@ -609,6 +647,7 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
   for (const auto& q : v.quads) all.insert(all.end(), q.vertices.begin(), q.vertices.end());
   auto drawQuads = [&](bool decals) {
     glUseProgram(current_ = quad_);
+    litBound_ = false;
     glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
     glUniform3f(U("uEye"), v.position.x, v.position.y, v.position.z);
     glUniform4f(U("uFog"), fogMode, f.fogDensity, f.fogStart, f.fogEnd);
@@ -643,7 +682,8 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
   }
   (void)firstQuad;
   if (!v.blended.empty()) {
-    glUseProgram(current_ = lit_);
+    glUseProgram(current_ = lit);
+    litBound_ = true;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_CULL_FACE);
     for (const InstanceBatch& b : v.blended) {
@@ -669,6 +709,10 @@ void GlDevice::DrawFrame(const FrameView& f, RenderStats& stats) {
   int h = scaled ? std::max(1, static_cast<int>(std::lround(f.height * scale))) : f.height;
   if (f.shadows && shadowFbo_) DrawShadowMap(f, stats);
   EnsureTargets(w, h, scaled);
+  for (int unit : {1, 0}) {  // the scene picture is no texture while it is drawn into
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneFbo_ : 0);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, w, h);
@@ -680,10 +724,19 @@ void GlDevice::DrawFrame(const FrameView& f, RenderStats& stats) {
   for (const CameraView& v : f.cameras) DrawCamera(f, v, w, h, stats);
   glDisable(GL_SCISSOR_TEST);
   if (scaled) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, f.width, f.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(current_ = present_);
+    glUniform1i(U("uScene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor_);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    stats.drawCalls++;
   }
 }
 
@@ -707,6 +760,10 @@ void GlDevice::EndOverlay(RenderStats& stats) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width_, height_);
   ImGui_ImplOpenGL3_RenderDrawData(d);
+}
+
+void GlDevice::Finish() {
+  glFinish();
 }
 
 bool GlDevice::ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) {

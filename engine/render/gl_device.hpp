@@ -29,6 +29,7 @@ class GlDevice : public RenderDevice {
   void* TextureId(const TexturePtr& t) override;
   ImFont* font() const override { return font_; }
   bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) override;
+  void Finish() override;
 
   std::string renderer, vendor, version;
 
@@ -40,7 +41,9 @@ class GlDevice : public RenderDevice {
     int indexCount = 0;
   };
   bool Init(bool es, std::string& error);
-  unsigned Compile(const char* vs, const char* fs, std::string& error);
+  unsigned Compile(const char* vs, const char* fs, std::string& error,
+                   const std::string& defines = {});
+  unsigned LitProgram(int lights, bool shadows, std::string& error);
   GpuMesh& Upload(const Mesh& m);
   unsigned Texture(const TexturePtr& t);
   void EnsureTargets(int w, int h, bool scaled);
@@ -51,15 +54,17 @@ class GlDevice : public RenderDevice {
 
   bool es_ = true;
   std::string glsl_;
-  unsigned lit_ = 0, quad_ = 0, sky_ = 0, depth_ = 0;
+  unsigned lit_ = 0, quad_ = 0, sky_ = 0, depth_ = 0, present_ = 0;
   std::map<std::string, int> uniforms_;
+  std::map<int, unsigned> litPrograms_;  // by light count and shadows
+  bool litBound_ = false;
   unsigned instanceVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, skyVao_ = 0;
   std::map<uint64_t, GpuMesh> meshes_;
   std::map<uint64_t, unsigned> textures_;
   unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
   int sceneW_ = 0, sceneH_ = 0;
   unsigned shadowFbo_ = 0, shadowTex_ = 0;
-  int shadowSize_ = 2048;
+  int shadowSize_ = 1024;
   unsigned current_ = 0;
   int width_ = 1, height_ = 1;
   ImGuiContext* imgui_ = nullptr;

@@ -40,6 +40,8 @@ class RenderDevice {
   virtual void* TextureId(const TexturePtr& t) { return nullptr; }
   // The UI font; nullptr without ImGui.
   virtual ImFont* font() const { return nullptr; }
+  // Waits until the GPU has finished everything asked of it (for timing).
+  virtual void Finish() {}
   // The finished frame (before it is shown), rows from the top; false without a GPU.
   virtual bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) { return false; }
 };
