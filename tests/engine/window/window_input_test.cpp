@@ -7,6 +7,7 @@
 
 #include "engine/input/input.hpp"
 #include "engine/input/module.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/ui/ui.hpp"
 #include "tests/engine/window/window_fixture.hpp"
 
@@ -155,6 +156,24 @@ TEST(WindowInput, FocusLossPausesAndReleasesAndUnpluggingReleases) {
   quit.type = SDL_QUIT;
   Push(quit);
   EXPECT_FALSE(f.Frame());
+}
+
+TEST(WindowBackend, NoDisplayIsReportedAndTheFrameCapHolds) {
+  {
+    testing::WindowFixture f;
+    unsetenv("SDL_VIDEODRIVER");  // SDL would fall back to drawing nowhere
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(f.Open());
+    EXPECT_NE(f.error.find("--headless"), std::string::npos) << f.error;
+    EXPECT_EQ(f.ctx.backend, nullptr);
+  }
+  testing::WindowFixture f;
+  ASSERT_TRUE(f.Open()) << f.error;
+  Application::setTargetFrameRate(25);
+  f.ctx.backend->NextFrameTime();
+  EXPECT_GE(f.ctx.backend->NextFrameTime(), 0.039f);  // never sooner than the cap allows
+  Application::setTargetFrameRate(-1);
 }
 
 }  // namespace
