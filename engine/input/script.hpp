@@ -70,7 +70,7 @@ class ScriptPlayer {
   uint64_t waitUntilStep_ = 0;
   double waitSeconds_ = -1;
   double waited_ = 0;
-  int nextPointer_ = 1000;
+  int nextPointer_ = 1 << 20;  // apart from real fingers
   std::vector<Pending> pending_;
 };
 

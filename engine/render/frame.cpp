@@ -108,7 +108,15 @@ FrameView PlanFrame(World& world, int width, int height) {
   f.width = std::max(1, width);
   f.height = std::max(1, height);
   f.quality = QualitySettings::current();
-  const RenderSettings& rs = RenderSettings::current();
+  static const RenderSettings defaults;
+  const RenderSettings* found = &defaults;
+  for (RenderSettings* s : world.FindObjectsOfType<RenderSettings>()) {
+    if (s->enabled()) {
+      found = s;
+      break;
+    }
+  }
+  const RenderSettings& rs = *found;
   f.ambient = rs.ambientLight;
   f.fog = rs.fog;
   f.fogMode = rs.fogMode;
