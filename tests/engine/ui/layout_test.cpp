@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/render/texture.hpp"
 #include "tests/engine/ui/ui_fixture.hpp"
 
 namespace eng::ui {
@@ -100,6 +101,18 @@ TEST(Layout, ChildrenFollowParentsAndObjectsWithoutRectFill) {
   f.ui->Layout();
   EXPECT_EQ(child->GetComponent<RectTransform>()->screenRect(), Rect(120, 210, 50, 25));
   EXPECT_EQ(img->screenRect(), Rect(100, 200, 200, 150));
+}
+
+TEST(Image, PreserveAspectFitsThePictureInside) {
+  render::SetTextureContentRoot(STRIKELINE_SOURCE_DIR_PATH "/content");
+  Image img;
+  img.sprite = "ui/pictures/circle.png";  // 128 x 128
+  EXPECT_EQ(img.spriteName(), "circle");
+  EXPECT_EQ(img.PictureRect(Rect(0, 0, 200, 100)), Rect(0, 0, 200, 100));
+  img.preserveAspect = true;
+  EXPECT_EQ(img.PictureRect(Rect(0, 0, 200, 100)), Rect(50, 0, 100, 100));
+  EXPECT_EQ(img.PictureRect(Rect(10, 10, 50, 150)), Rect(10, 60, 50, 50));
+  render::SetTextureContentRoot("content");
 }
 
 // Area of the filled triangles.
