@@ -1,6 +1,7 @@
 #include "game/mission/wave_manager.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
@@ -97,6 +98,45 @@ void MyNPCWaveManager::Start() {
   Singleton();
   Initialization();
   PlayerInitialization();
+  // Stand-in for the objective panel's OK, which will start the clock itself.
+  TimeCounterStart();
+}
+
+namespace {
+std::string TwoDigits(float v) {
+  long n = std::lround(v);
+  std::string t = std::to_string(n < 0 ? -n : n);
+  if (t.size() < 2) t = "0" + t;
+  return n < 0 ? "-" + t : t;
+}
+}  // namespace
+
+void MyNPCWaveManager::Update() {
+  if (!useTime) return;
+  // The texts show the time from before this frame's step.
+  std::string shown = TwoDigits(min) + ":" + TwoDigits(sec);
+  kit::SetText(gameplayTimeText1, shown);
+  kit::SetText(gameplayTimeText2, shown);
+  sec -= eng::Time::deltaTime();
+  secd = static_cast<int>(sec);
+  if (sec < 0 && min > 0) {
+    min -= 1;
+    sec = 60;
+    return;
+  }
+  if (sec <= 0 && min <= 0) {
+    GameStat* stat = GameStat::instance.get();
+    if (GameStat::oponentsPoints < GameStat::myPoints) {
+      if (stat) {
+        stat->MultiplayerVictory("Victory");
+        stat->isGameComplete = true;
+      }
+    } else if (stat) {
+      stat->FailFun("Time");
+      stat->isGameOver = true;
+    }
+    useTime = false;
+  }
 }
 
 void MyNPCWaveManager::Initialization() {

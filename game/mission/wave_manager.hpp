@@ -2,8 +2,8 @@
 // victory and team mode's points, places the player on a spawn point, and fills the
 // result texts.
 //
-// Spawning of replacements and the match clock are still to come: SpawnEnemies and
-// SpwanTeamMember only wait, and `min`/`sec` keep the time they were given.
+// Spawning of replacements is still to come: SpawnEnemies and SpwanTeamMember only wait.
+// Until the objective panel starts the match clock, the clock starts with the level.
 #pragma once
 
 #include <string>
@@ -118,6 +118,8 @@ class MyNPCWaveManager : public eng::Behaviour {
 
   void Awake() override;
   void Start() override;
+  // The match clock: counts down while useTime is set; time up decides the match.
+  void Update() override;
   void OnDestroy() override;
 
   static void Reflect(eng::Reflector<MyNPCWaveManager>& r);

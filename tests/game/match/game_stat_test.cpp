@@ -342,10 +342,56 @@ TEST_F(Match, ClockRunningOutDuringTheVictoryPauseKeepsTheWin) {
   RunFor(1.3f);
   EXPECT_TRUE(Shown(g->CompletePanel));
   EXPECT_FALSE(wm->useTime) << "the completion stops the clock";
-  EXPECT_EQ(wm->TotalCash->text, "520") << "the result texts are filled";
+  // The clock ran from the level's start until the completion stopped it: 1 coin a second left.
+  EXPECT_EQ(wm->TotalCash->text, std::to_string(static_cast<int>(wm->min) * 60 + wm->secd));
+  EXPECT_LT(std::stoi(wm->TotalCash->text), 520);
   EXPECT_EQ(Selected(1), 3);
   EXPECT_EQ(Completed(1), 3);
   EXPECT_EQ(Events(), std::vector<std::string>{"Single_Mode_Completed_Env_1_Level_2"});
+}
+
+TEST_F(Match, ClockRunsDownAndTimeUpDecidesTheMatch) {
+  struct Case {
+    const char* what;
+    int mode, mine, theirs;
+    bool won;
+  };
+  const Case cases[] = {
+      {"single mission: time up fails", 0, 0, 0, false},
+      {"team mode, a draw fails", 1, 4, 4, false},
+      {"team mode, ahead wins", 1, 5, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewWorld();
+    eng::Analytics::ClearMemory();
+    Store(c.mode, "No", 1, 2, 2);
+    eng::GameObject* waves = Obj("Waves", true);
+    auto* wm = waves->AddComponent<game::MyNPCWaveManager>();
+    wm->gameplayTimeText1 = Label("clock", waves);
+    wm->min = 1;
+    wm->sec = 0.45f;
+    GameStat* g = Build();
+    GameStat::myPoints = c.mine;
+    GameStat::oponentsPoints = c.theirs;
+    ASSERT_TRUE(wm->useTime) << "the clock runs from the start of the level";
+    EXPECT_EQ(wm->gameplayTimeText1->text, "01:00") << "1 min and 0.45 s, rounded";
+    RunFor(0.4f);  // below zero: a minute turns into 60 s
+    EXPECT_EQ(wm->min, 0);
+    EXPECT_FLOAT_EQ(wm->sec, 60);
+    RunFor(60.1f);
+    EXPECT_FALSE(wm->useTime);
+    EXPECT_EQ(g->isGameComplete, c.won);
+    EXPECT_EQ(g->isGameOver, !c.won);
+    EXPECT_EQ(eng::Time::timeScale(), 0) << "the end freezes play";
+    if (!c.won && c.mode == 0) {
+      EXPECT_TRUE(Shown(g->FailPanel));
+      EXPECT_EQ(Events(), std::vector<std::string>{"Single_Mode_Failed_Env_1_Level_2"});
+    }
+    if (c.won) {
+      EXPECT_TRUE(Shown(g->VictoryEffect));
+    }
+  }
 }
 
 TEST_F(Match, HomeShowsTheModesLoaderAndTellsTheMenuWhereToOpen) {
