@@ -5,7 +5,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "tests/engine/platform/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng {
 namespace {

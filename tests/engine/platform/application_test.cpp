@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/engine/platform/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng {
 namespace {

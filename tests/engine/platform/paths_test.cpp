@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/platform/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng {
 namespace {

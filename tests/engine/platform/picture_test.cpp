@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "tests/engine/platform/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng {
 namespace {

@@ -11,7 +11,7 @@
 #include <regex>
 
 #include "engine/prefs/pref_store.hpp"
-#include "tests/engine/prefs/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng {
 namespace {

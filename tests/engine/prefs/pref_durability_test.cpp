@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "engine/prefs/pref_store.hpp"
-#include "tests/engine/prefs/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "tests/engine/prefs/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng {
 namespace {

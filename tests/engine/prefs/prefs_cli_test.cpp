@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "engine/prefs/pref_store.hpp"
-#include "tests/engine/prefs/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng {
 namespace {

@@ -1,4 +1,5 @@
-// Helpers for the platform tests: scratch folders, environment overrides, captured logs.
+// Helpers shared by the tests: scratch folders, environment overrides, captured logs and
+// file bytes.
 #pragma once
 
 #include <spdlog/sinks/ostream_sink.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,16 +18,21 @@
 
 namespace eng::test {
 
+// A fresh folder under the system temp dir (canonical path), removed at the end even when
+// a test took its permissions away.
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "strikeline-platform-XXXXXX").string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "strikeline-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     path_ = std::filesystem::canonical(tmpl);
   }
   ~ScratchDir() {
     std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
   }
   ScratchDir(const ScratchDir&) = delete;
@@ -61,11 +68,12 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// Routes the default logger into memory for the lifetime of the object.
 class LogCapture {
  public:
   LogCapture() : previous_(spdlog::default_logger()) {
-    auto logger = std::make_shared<spdlog::logger>(
-        "capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_));
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
+    auto logger = std::make_shared<spdlog::logger>("capture", sink);
     logger->set_pattern("%l|%v");
     logger->set_level(spdlog::level::trace);
     spdlog::set_default_logger(logger);
@@ -74,29 +82,43 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
+  // Lines as "level|message", e.g. "warning|prefs: ...".
   std::vector<std::string> Lines() const {
     std::vector<std::string> out;
     std::istringstream in(stream_.str());
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
   }
+  std::vector<std::string> LinesAt(const std::string& level) const {
+    std::vector<std::string> out;
+    for (auto& l : Lines())
+      if (l.rfind(level + "|", 0) == 0) out.push_back(l);
+    return out;
+  }
   std::string Joined() const { return stream_.str(); }
+  void Clear() { stream_.str(""); }
 
  private:
   std::shared_ptr<spdlog::logger> previous_;
   std::ostringstream stream_;
 };
 
-inline std::string ReadText(const std::filesystem::path& p) {
+inline std::string ReadBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
+inline std::string ReadText(const std::filesystem::path& p) {
+  return ReadBytes(p);
+}
 inline std::vector<std::string> ReadLines(const std::filesystem::path& p) {
   std::vector<std::string> out;
   std::istringstream in(ReadText(p));
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
+}
+inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace eng::test
