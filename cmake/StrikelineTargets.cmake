@@ -21,6 +21,7 @@ endfunction()
 function(strikeline_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE strikeline_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Paths reach the tests as definitions: discovered tests take only one environment entry.
   target_compile_definitions(${name} PRIVATE STRIKELINE_SOURCE_DIR_PATH="${PROJECT_SOURCE_DIR}")

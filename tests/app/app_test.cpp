@@ -9,36 +9,19 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/support/run_game.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string lastLine;
-};
-
+using Result = eng::test::GameRun;
+using eng::test::ShellQuote;
 std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  return ShellQuote(s);
 }
-
 Result RunGame(const std::string& args) {
-  std::string cmd = Quote(STRIKELINE_BINARY_PATH) + " " + args + " 2>/dev/null";
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) r.lastLine = line;
-  return r;
+  return eng::test::RunBinary(STRIKELINE_BINARY_PATH, args);
 }
 
 struct TempDir {

@@ -12,29 +12,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/support/run_game.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-  int code = -1;
-  std::string out, lastLine;
-};
-
+using RunResult = eng::test::GameRun;
 RunResult Strikeline(const std::string& args) {
-  std::string cmd = std::string("'") + STRIKELINE_BINARY + "' " + args + " 2>/dev/null";
-  RunResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) r.lastLine = line;
-  return r;
+  return eng::test::RunBinary(STRIKELINE_BINARY, args);
 }
 
 // Root-mean-square level of a 32-bit float WAV between two times (seconds), all channels.

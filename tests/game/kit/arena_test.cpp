@@ -16,6 +16,7 @@
 #include "engine/scene/scene_library.hpp"
 #include "game/kit/damage.hpp"
 #include "game/mission/wave_manager.hpp"
+#include "tests/support/run_game.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,26 +25,12 @@ namespace {
 const fs::path kSource = STRIKELINE_SOURCE_DIR_PATH;
 
 std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  return eng::test::ShellQuote(s);
 }
 
 // Runs the game; returns the last line of its standard output.
 std::string RunGame(const std::string& args) {
-  std::string cmd = Quote(STRIKELINE_BINARY_PATH) + " " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {};
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  std::istringstream in(out);
-  std::string last;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) last = line;
-  return last;
+  return eng::test::RunBinary(STRIKELINE_BINARY_PATH, args).lastLine;
 }
 
 struct DataDir {
