@@ -1413,6 +1413,17 @@ struct Hit {
   int triangle;
 };
 
+// All-hits queries keep one hit per collider: its nearest.
+void KeepNearestPerCollider(std::vector<Hit>& hits, const Hit& h) {
+  for (Hit& o : hits) {
+    if (o.e == h.e) {
+      if (h.fraction < o.fraction) o = h;
+      return;
+    }
+  }
+  hits.push_back(h);
+}
+
 struct RayCollector : btCollisionWorld::RayResultCallback {
   const PhysicsSystem::Impl& impl;
   uint32_t mask;
@@ -1443,13 +1454,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
       best = h;
       return r.m_hitFraction;
     }
-    for (Hit& o : *hits) {
-      if (o.e == e) {
-        if (h.fraction < o.fraction) o = h;
-        return m_closestHitFraction;
-      }
-    }
-    hits->push_back(h);
+    KeepNearestPerCollider(*hits, h);
     m_collisionObject = r.m_collisionObject;
     return m_closestHitFraction;
   }
@@ -1485,13 +1490,7 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
       any = true;
       return r.m_hitFraction;
     }
-    for (Hit& o : *hits) {
-      if (o.e == e) {
-        if (h.fraction < o.fraction) o = h;
-        return m_closestHitFraction;
-      }
-    }
-    hits->push_back(h);
+    KeepNearestPerCollider(*hits, h);
     any = true;
     return m_closestHitFraction;
   }
