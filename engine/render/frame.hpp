@@ -1,8 +1,7 @@
 // One frame's drawing, planned from the scene without any GPU: cameras in depth order, each
 // with its instanced mesh batches (one draw call per mesh and material), blended objects
 // back to front, and the particle, line and decal quads merged per material. The GL device
-// executes the plan; the null device only counts it, so headless runs report the same
-// draw calls.
+// executes the plan; a device that shows nothing (headless) gets none.
 #pragma once
 
 #include <glm/mat4x4.hpp>

@@ -22,10 +22,14 @@ void RenderSystem::SetDevice(std::unique_ptr<RenderDevice> device) {
 
 void RenderSystem::Render() {
   int w = Screen::width(), h = Screen::height();
-  frame_ = PlanFrame(world_, w, h);
   stats_ = RenderStats{};
-  stats_.cameras = static_cast<int>(frame_.cameras.size());
-  device_->DrawFrame(frame_, stats_);
+  if (device_->presents()) {
+    frame_ = PlanFrame(world_, w, h);
+    stats_.cameras = static_cast<int>(frame_.cameras.size());
+    device_->DrawFrame(frame_, stats_);
+  } else {
+    frame_ = FrameView{};  // nothing kept alive by an old plan once the window is gone
+  }
   bool imgui = device_->BeginOverlay(w, h, world_.time().unscaledDeltaTime);
   world_.RunGUI();
   for (auto& pass : overlays_) pass(imgui);

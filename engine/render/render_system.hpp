@@ -2,8 +2,9 @@
 // hands the plan to its device, then opens the UI frame: the immediate-mode OnGUI pass runs
 // (World::RunGUI) and the overlay passes (the UI canvases) draw on top.
 //
-// Headless it keeps the null device: the plan is still made and counted, OnGUI and the
-// overlay passes still run (with no ImGui frame), so game code behaves the same.
+// Headless it keeps the null device, which shows nothing: no plan is made and nothing is
+// counted (no draw calls), but OnGUI and the overlay passes still run (with no ImGui frame),
+// so game code behaves the same.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,8 @@ class RenderDevice {
  public:
   virtual ~RenderDevice() = default;
   virtual const char* name() const = 0;
+  // False for a device that shows nothing, so the frame is not even planned.
+  virtual bool presents() const { return true; }
   virtual void DrawFrame(const FrameView& frame, RenderStats& stats) = 0;
   // Opens the ImGui frame; false when there is none (headless).
   virtual bool BeginOverlay(int width, int height, float dt) { return false; }
@@ -49,6 +52,7 @@ class RenderDevice {
 class NullDevice : public RenderDevice {
  public:
   const char* name() const override { return "null"; }
+  bool presents() const override { return false; }
   void DrawFrame(const FrameView& frame, RenderStats& stats) override;
 };
 
@@ -65,6 +69,7 @@ class RenderSystem : public System {
   void AddOverlayPass(OverlayPass pass) { overlays_.push_back(std::move(pass)); }
 
   const RenderStats& stats() const { return stats_; }
+  // Empty while the device shows nothing.
   const FrameView& lastFrame() const { return frame_; }
   uint64_t framesDrawn() const { return frames_; }
 

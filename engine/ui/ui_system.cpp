@@ -319,23 +319,26 @@ void UISystem::DrawGui(ImDrawList* dl, ImFont* font, const GuiCommand& c) {
 }
 
 void UISystem::Draw(bool imgui) {
-  Layout();
   std::stable_sort(gui_.begin(), gui_.end(),
                    [](const GuiCommand& a, const GuiCommand& b) { return a.depth > b.depth; });
+  auto endGui = [this] {
+    lastGui_.swap(gui_);
+    gui_.clear();
+    guiDepth = 0;
+    guiColor = Color::white();
+  };
+  // Nothing is shown headless: BeginFrame's layout serves hit testing, and tints show nowhere.
+  if (!imgui) return endGui();
+  Layout();
   for (Selectable* s : world_.FindObjectsOfType<Selectable>()) s->ApplyTint();
-  if (imgui) {
-    render::RenderDevice* d = Device(world_);
-    ImFont* font = d ? d->font() : nullptr;
-    ImDrawList* back = ImGui::GetBackgroundDrawList();
-    for (Graphic* g : order_)
-      if (g->isActiveAndEnabled()) DrawGraphic(back, font, g);
-    ImDrawList* front = ImGui::GetForegroundDrawList();
-    for (const GuiCommand& c : gui_) DrawGui(front, font, c);
-  }
-  lastGui_.swap(gui_);
-  gui_.clear();
-  guiDepth = 0;
-  guiColor = Color::white();
+  render::RenderDevice* d = Device(world_);
+  ImFont* font = d ? d->font() : nullptr;
+  ImDrawList* back = ImGui::GetBackgroundDrawList();
+  for (Graphic* g : order_)
+    if (g->isActiveAndEnabled()) DrawGraphic(back, font, g);
+  ImDrawList* front = ImGui::GetForegroundDrawList();
+  for (const GuiCommand& c : gui_) DrawGui(front, font, c);
+  endGui();
 }
 
 }  // namespace eng::ui

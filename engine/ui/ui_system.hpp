@@ -44,8 +44,8 @@ class UISystem : public System {
   void Layout();
   // The control that would take a press at `screen`, or null.
   PointerTarget* Raycast(vec2 screen, Graphic** hit = nullptr);
-  // Draws canvases and immediate-mode commands into ImGui's draw lists (when `imgui`), then
-  // clears this frame's commands.
+  // With `imgui`: lays out again, tints controls by state and draws canvases and
+  // immediate-mode commands into ImGui's draw lists. Always: hands the commands to lastGui().
   void Draw(bool imgui);
   const std::vector<Graphic*>& drawOrder() const { return order_; }
 

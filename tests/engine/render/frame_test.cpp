@@ -184,19 +184,46 @@ struct Counter : public Behaviour {
   static void Reflect(Reflector<Counter>&) {}
 };
 
-TEST(RenderSystem, HeadlessCountsThePlanAndStillRunsOnGui) {
-  Scene s;
-  auto* r = s.world.AddSystem(std::make_unique<RenderSystem>(s.world));
-  int overlays = 0;
-  r->AddOverlayPass([&](bool imgui) { overlays += imgui ? 100 : 1; });
-  auto* c = s.world.CreateObject("c")->AddComponent<Counter>();
-  s.Add("Box", vec3(0, 0, 5));
-  s.world.Frame(1.0f / 60);
-  s.world.Frame(1.0f / 60);
-  EXPECT_EQ(c->guis, 2);
-  EXPECT_EQ(overlays, 2);
-  EXPECT_EQ(r->stats().drawCalls, r->lastFrame().plannedDrawCalls);
-  EXPECT_GE(r->stats().drawCalls, 2);  // the sky and the box
+// A screen without ImGui: counts the plan it is shown like the null device does.
+struct ScreenDevice : public NullDevice {
+  int shown = 0;
+  bool presents() const override { return true; }
+  void DrawFrame(const FrameView& frame, RenderStats& stats) override {
+    ++shown;
+    NullDevice::DrawFrame(frame, stats);
+  }
+};
+
+TEST(RenderSystem, OnlyAScreenGetsTheFramePlannedWhileOnGuiAlwaysRuns) {
+  for (bool screen : {false, true}) {
+    SCOPED_TRACE(screen ? "screen" : "headless");
+    Scene s;
+    auto* r = s.world.AddSystem(std::make_unique<RenderSystem>(s.world));
+    auto owned = std::make_unique<ScreenDevice>();
+    ScreenDevice* device = owned.get();
+    if (screen) r->SetDevice(std::move(owned));
+    int overlays = 0;
+    r->AddOverlayPass([&](bool imgui) { overlays += imgui ? 100 : 1; });
+    auto* c = s.world.CreateObject("c")->AddComponent<Counter>();
+    s.Add("Box", vec3(0, 0, 5));
+    s.world.Frame(1.0f / 60);
+    s.world.Frame(1.0f / 60);
+    EXPECT_EQ(c->guis, 2);
+    EXPECT_EQ(overlays, 2);
+    if (screen) {
+      EXPECT_EQ(device->shown, 2);
+      EXPECT_EQ(r->stats().drawCalls, r->lastFrame().plannedDrawCalls);
+      EXPECT_GE(r->stats().drawCalls, 2);  // the sky and the box
+      EXPECT_EQ(r->stats().cameras, 1);
+      r->SetDevice(nullptr);  // the window went away
+      s.world.Frame(1.0f / 60);
+      EXPECT_EQ(c->guis, 3);
+    }
+    EXPECT_EQ(r->stats().totalDrawCalls(), 0);
+    EXPECT_EQ(r->stats().cameras, 0);
+    EXPECT_TRUE(r->lastFrame().cameras.empty());
+    EXPECT_EQ(r->lastFrame().plannedDrawCalls, 0);
+  }
 }
 
 }  // namespace

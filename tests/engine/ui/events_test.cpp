@@ -76,7 +76,7 @@ TEST(Button, ClicksOnReleaseInsideAndTintsWhilePressed) {
   f.Touch(0, PointerEvent::Kind::Down, {50, 50});
   f.Frame();
   EXPECT_TRUE(b->pressed());
-  f.ui->Draw(false);
+  b->ApplyTint();  // a drawn UI frame does this; headless nothing shows it
   EXPECT_EQ(b->target()->drawColor(), Color(0.5f, 0.5f, 0.5f, 1));
   f.Touch(0, PointerEvent::Kind::Move, {500, 500});
   f.Touch(0, PointerEvent::Kind::Up, {500, 500});
@@ -87,7 +87,7 @@ TEST(Button, ClicksOnReleaseInsideAndTintsWhilePressed) {
   EXPECT_EQ(clicks, 1);
   b->interactable = false;
   b->Click();
-  f.ui->Draw(false);
+  b->ApplyTint();
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(b->target()->drawColor(), b->disabledColor);
 }
@@ -224,6 +224,28 @@ TEST(Gui, ImmediateLabelsAreRecordedHeadlessInDepthOrder) {
   EXPECT_EQ(f.ui->lastGui()[0].text, "FPS :60");
   EXPECT_EQ(f.ui->lastGui()[0].depth, 2);
   EXPECT_EQ(f.ui->lastGui()[0].rect, Rect(5, 40, 100, 25));
+}
+
+// Headless the UI frame shows nothing, so it neither lays out again nor tints; taps still land
+// where BeginFrame laid things out.
+TEST(Gui, HeadlessUiFrameDoesNoScreenWork) {
+  UiFixture f;
+  int clicks = 0;
+  Button* b = MakeButton(f, "B", {0, 0}, {200, 100}, &clicks);
+  b->pressedColor = Color(0.5f, 0.5f, 0.5f, 1);
+  Color shown = b->target()->drawColor();
+  f.Touch(0, PointerEvent::Kind::Down, {50, 50});
+  f.Frame();
+  b->target()->rectTransform()->anchoredPosition = vec2(400, 0);  // game code moves it
+  f.ui->Draw(false);
+  EXPECT_TRUE(b->pressed());
+  EXPECT_EQ(b->target()->drawColor(), shown);
+  EXPECT_EQ(b->target()->screenRect(), Rect(0, 0, 200, 100));
+  f.Touch(0, PointerEvent::Kind::Up, {50, 50});
+  f.Frame();
+  EXPECT_EQ(clicks, 0);  // the button had moved away by the time the finger lifted
+  f.Tap({450, 50});
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
