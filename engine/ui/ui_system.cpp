@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "engine/core/screen.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/texture.hpp"
