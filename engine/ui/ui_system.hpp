@@ -18,9 +18,6 @@
 #include "engine/ui/controls.hpp"
 #include "engine/ui/gui.hpp"
 
-struct ImDrawList;
-struct ImFont;
-
 namespace eng::ui {
 
 class Canvas;
@@ -44,8 +41,8 @@ class UISystem : public System {
   void Layout();
   // The control that would take a press at `screen`, or null.
   PointerTarget* Raycast(vec2 screen, Graphic** hit = nullptr);
-  // Draws canvases and immediate-mode commands into ImGui's draw lists (when `imgui`), then
-  // clears this frame's commands.
+  // Draws canvases and immediate-mode commands (when `imgui`: the renderer's UI frame is
+  // open), then clears this frame's commands.
   void Draw(bool imgui);
   const std::vector<Graphic*>& drawOrder() const { return order_; }
 
@@ -62,8 +59,8 @@ class UISystem : public System {
  private:
   void LayoutNode(GameObject* go, vec2 origin, vec2 scale, vec2 size);
   void Dispatch();
-  void DrawGraphic(ImDrawList* dl, ImFont* font, Graphic* g);
-  void DrawGui(ImDrawList* dl, ImFont* font, const GuiCommand& c);
+  // The drawing itself, in ui_system.cpp, so the UI's users never see the GUI library.
+  struct Painter;
 
   World& world_;
   std::vector<Graphic*> order_;
@@ -77,9 +74,5 @@ class UISystem : public System {
   std::map<int, vec2> downAt_, lastAt_;
   Ref<InputField> focused_;
 };
-
-// Draws `text` in `r` into an ImGui draw list (wrapping, alignment); used by both passes.
-void DrawTextBlock(ImDrawList* dl, ImFont* font, float sizePx, const Rect& r, TextAnchor align,
-                   bool wrap, const Color& color, const std::string& text, bool caret = false);
 
 }  // namespace eng::ui
