@@ -231,7 +231,7 @@ bool HasExtension(const char* name) {
 }
 
 // Dedicated video memory in MB where the driver tells it: NVIDIA's GL extension, or Mesa's
-// renderer query, which exists for GLX contexts only; 0 otherwise (an EGL context on Mesa).
+// renderer query (GLX only); 0 otherwise, as on an EGL context.
 int VideoMemoryMB(void* (*getProc)(const char*)) {
   if (HasExtension("GL_NVX_gpu_memory_info")) {
     constexpr GLenum kDedicatedVidmemNvx = 0x9047;  // in KB
@@ -239,16 +239,13 @@ int VideoMemoryMB(void* (*getProc)(const char*)) {
     glGetIntegerv(kDedicatedVidmemNvx, &kb);
     if (glGetError() == GL_NO_ERROR && kb > 0) return kb / 1024;
   }
-  using CurrentContext = void* (*)();
-  // EGL's own look-up knows its functions; GLX's finds no egl* name, so this tells them apart.
-  auto eglCurrent = reinterpret_cast<CurrentContext>(getProc("eglGetCurrentContext"));
-  if (eglCurrent && eglCurrent()) return 0;
-  auto glxCurrent = reinterpret_cast<CurrentContext>(getProc("glXGetCurrentContext"));
+  // Under EGL this look-up can hand back a do-nothing dispatch stub whose return value is
+  // junk, so only a number the query actually wrote counts.
   using QueryRenderer = int (*)(int attribute, unsigned* value);
   auto query = reinterpret_cast<QueryRenderer>(getProc("glXQueryCurrentRendererIntegerMESA"));
   constexpr int kRendererVideoMemoryMesa = 0x8187;  // in MB
   unsigned mb = 0;
-  if (glxCurrent && glxCurrent() && query && query(kRendererVideoMemoryMesa, &mb) && mb > 0)
+  if (query && query(kRendererVideoMemoryMesa, &mb) && mb > 0)
     return static_cast<int>(std::min<unsigned>(mb, 1u << 30));
   return 0;
 }
