@@ -31,8 +31,9 @@ struct GraphicsInfo {
   int memoryMB = 0;        // 0: the driver does not tell
 };
 
-// Reads /proc, /sys, uname, os-release and the host name each call. Graphics fields stay
-// "unknown"/0 and screen fields 0 until the renderer and window report them below.
+// Reads /proc, /sys, uname, os-release and the host name each call. Beyond the DRM card's
+// id and VRAM size, graphics fields stay "unknown"/0 and screen fields 0 until the renderer
+// and the window report them below.
 // STRIKELINE_FAKE_MEMORY_MB, when set, replaces the memory size (for tests).
 DeviceInfo QueryDeviceInfo();
 // The renderer reports its device when it starts and clears it when it goes.
