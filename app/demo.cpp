@@ -1,5 +1,7 @@
 #include "app/demo.hpp"
 
+#include "app/demos/audio_anim_demo.hpp"
+#include "app/demos/patrol_demo.hpp"
 #include "engine/core/time.hpp"
 
 namespace app {
@@ -30,6 +32,8 @@ eng::Routine DemoSpawner::SpawnLoop() {
 void InstallDemo(eng::EngineContext& ctx) {
   eng::Register<DemoSpinner>();
   eng::Register<DemoSpawner>();
+  eng::Register<AudioAnimDemo>();
+  eng::Register<NavPatrolDemo>();
   DemoSpawner::spawned = 0;
   ctx.summary["demo_spawned"] = [] { return DemoSpawner::spawned; };
 }

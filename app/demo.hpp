@@ -1,5 +1,6 @@
 // A tiny built-in scene's components: they exercise the core (updates, sequences,
-// delayed calls, copies) so a fresh build has something to run headless.
+// delayed calls, copies) so a fresh build has something to run headless. InstallDemo also
+// registers the other demo scenes' components (app/demos/).
 #pragma once
 
 #include "engine/core/component.hpp"

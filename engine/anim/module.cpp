@@ -2,14 +2,12 @@
 
 #include "engine/anim/anim_system.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/anim/audio_anim_demo.hpp"
 #include "engine/scene/scene_library.hpp"
 
 namespace eng::anim {
 
 void Install(EngineContext& ctx) {
   Register<Animator>();
-  Register<AudioAnimDemo>();
   if (AnimSystem* old = ctx.world.GetSystem<AnimSystem>()) ctx.world.RemoveSystem(old);
   ctx.world.AddSystem(std::make_unique<AnimSystem>(ctx.options.contentDir));
   static bool checkAdded = false;

@@ -80,14 +80,4 @@ void Cursor::setVisible(bool v) {
   if (auto* s = Input::system()) s->cursorVisible = v;
 }
 
-int Screen::width() {
-  return Ask([](auto& s) { return s.screenWidth(); }, 1280);
-}
-int Screen::height() {
-  return Ask([](auto& s) { return s.screenHeight(); }, 720);
-}
-float Screen::dpi() {
-  return Ask([](auto& s) { return s.screenDpi(); }, 96.0f);
-}
-
 }  // namespace eng

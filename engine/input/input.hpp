@@ -1,6 +1,6 @@
-// What game code reads: named buttons and axes, keys, mouse, touches, the cursor and the
-// screen. Every call reaches the input service of the current world; without one, reads
-// are false or zero.
+// What game code reads: named buttons and axes, keys, mouse, touches and the cursor (the
+// screen's size is in engine/core/screen.hpp). Every call reaches the input service of the
+// current world; without one, reads are false or zero.
 //
 //   if (eng::Input::GetButtonDown("Jump")) Jump();
 //   float strafe = eng::Input::GetAxis("Joystick Move X");
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/core/math.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/input/input_system.hpp"
 
 namespace eng {
@@ -43,12 +44,6 @@ struct Cursor {
   static void setLockState(CursorLockMode mode);
   static bool visible();
   static void setVisible(bool visible);
-};
-
-struct Screen {
-  static int width();
-  static int height();
-  static float dpi();
 };
 
 }  // namespace eng

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/bindings.hpp"
 
@@ -51,7 +52,7 @@ struct PointerEvent {
   vec2 position{0, 0};
 };
 
-class InputSystem : public System {
+class InputSystem : public System, public ScreenSource {
  public:
   explicit InputSystem(World& world, Bindings bindings = DefaultBindings());
   ~InputSystem() override;
@@ -76,9 +77,9 @@ class InputSystem : public System {
   void QueuePause(bool paused);             // reaches OnApplicationPause of every behaviour
 
   void SetScreenSize(int width, int height, float dpi = 96);
-  int screenWidth() const { return screenW_; }
-  int screenHeight() const { return screenH_; }
-  float screenDpi() const { return dpi_; }
+  int screenWidth() const override { return screenW_; }
+  int screenHeight() const override { return screenH_; }
+  float screenDpi() const override { return dpi_; }
 
   // ---- sources set during a frame: on-screen controls, the script, tests ----
   // `owner` tells sources apart (an on-screen control uses its own id).

@@ -1,14 +1,12 @@
 #include "engine/nav/module.hpp"
 
 #include "engine/nav/nav_system.hpp"
-#include "engine/nav/patrol_demo.hpp"
 
 namespace eng::nav {
 
 void Install(EngineContext& ctx) {
   Register<NavMeshStatic>();
   Register<NavMeshAgent>();
-  Register<NavPatrolDemo>();
   if (!ctx.world.GetSystem<NavSystem>())
     ctx.world.AddSystem(std::make_unique<NavSystem>(ctx.world, ctx.options.dataDir));
   World* w = &ctx.world;

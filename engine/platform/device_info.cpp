@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace eng {
@@ -21,8 +24,8 @@ namespace {
 
 struct Reported {
   std::mutex mutex;
-  std::string gpuName = "unknown", gpuVendor = "unknown", gpuVersion = "unknown";
-  int gpuMemoryMB = 0, width = 0, height = 0;
+  std::optional<GraphicsInfo> gpu;
+  int width = 0, height = 0;
   float dpi = 0;
 };
 
@@ -31,7 +34,7 @@ Reported& R() {
   return r;
 }
 
-std::string ReadFile(const char* path) {
+std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -189,6 +192,42 @@ std::string DeviceIdFromMachineId(const std::string& machineId) {
   return HmacSha256Hex("com.strikeline.game", id);
 }
 
+DrmCard ReadDrmCard(const std::filesystem::path& deviceDir) {
+  // Both files hold one number: the id in hex ("0x1234"), the VRAM size in bytes.
+  auto number = [&](const char* file, int base) -> long long {
+    const std::string text = Trim(ReadFile(deviceDir / file));
+    if (text.empty()) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, base);
+    return errno == 0 && *end == '\0' && v > 0 ? v : 0;
+  };
+  DrmCard card;
+  const long long id = number("device", 16);
+  card.deviceId = id <= 0xffff ? static_cast<int>(id) : 0;
+  card.vramMB = static_cast<int>(std::min<long long>(number("mem_info_vram_total", 10) >> 20,
+                                                     std::numeric_limits<int>::max()));
+  return card;
+}
+
+void FillGraphics(DeviceInfo& d, const GraphicsInfo* live, const DrmCard& card) {
+  d.graphicsDeviceID = card.deviceId;
+  d.graphicsDeviceName = live ? live->name : "unknown";
+  d.graphicsDeviceVendor = live ? live->vendor : "unknown";
+  d.graphicsDeviceVersion = live ? live->version : "unknown";
+  d.graphicsDeviceType = !live ? "Null" : live->es ? "OpenGLES3" : "OpenGLCore";
+
+  d.maxTextureSize = live ? std::max(0, live->maxTextureSize) : 0;
+  d.maxTextureSizeUnknown = d.maxTextureSize > 0 ? ""
+                            : live               ? "the GL driver did not tell"
+                                                 : "no GL context";
+
+  d.graphicsMemoryMB = live && live->memoryMB > 0 ? live->memoryMB : card.vramMB;
+  d.graphicsMemoryUnknown = d.graphicsMemoryMB > 0 ? ""
+                            : live                 ? "neither the GL driver nor the DRM card tells"
+                                   : "no GL context, and the DRM card shows no VRAM size";
+}
+
 }  // namespace device_detail
 
 DeviceInfo QueryDeviceInfo() {
@@ -234,26 +273,26 @@ DeviceInfo QueryDeviceInfo() {
   char host[256] = {};
   d.deviceName = gethostname(host, sizeof host - 1) == 0 && host[0] ? host : "unknown";
 
+  const auto card = device_detail::ReadDrmCard("/sys/class/drm/card0/device");
   auto& r = R();
   std::lock_guard lock(r.mutex);
-  d.graphicsDeviceName = r.gpuName;
-  d.graphicsDeviceVendor = r.gpuVendor;
-  d.graphicsDeviceVersion = r.gpuVersion;
-  d.graphicsMemoryMB = r.gpuMemoryMB;
+  device_detail::FillGraphics(d, r.gpu ? &*r.gpu : nullptr, card);
   d.screenWidth = r.width;
   d.screenHeight = r.height;
   d.screenDpi = r.dpi;
   return d;
 }
 
-void SetGraphicsInfo(const std::string& name, const std::string& vendor, const std::string& version,
-                     int memoryMB) {
+void SetGraphicsInfo(const GraphicsInfo& info) {
   auto& r = R();
   std::lock_guard lock(r.mutex);
-  r.gpuName = name;
-  r.gpuVendor = vendor;
-  r.gpuVersion = version;
-  r.gpuMemoryMB = memoryMB;
+  r.gpu = info;
+}
+
+void ClearGraphicsInfo() {
+  auto& r = R();
+  std::lock_guard lock(r.mutex);
+  r.gpu.reset();
 }
 
 void SetScreenInfo(int width, int height, float dpi) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/input/input.hpp"
+#include "engine/core/screen.hpp"
 
 namespace eng {
 

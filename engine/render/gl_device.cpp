@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/platform/device_info.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/render/gl.hpp"
 #include "third_party/imgui_backends/imgui_impl_opengl3.h"
@@ -217,6 +218,40 @@ struct Vertex {
 
 // ---- set-up ------------------------------------------------------------------------------
 
+namespace {
+
+bool HasExtension(const char* name) {
+  GLint n = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+  for (GLint i = 0; i < n; ++i) {
+    const GLubyte* e = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+    if (e && std::string(reinterpret_cast<const char*>(e)) == name) return true;
+  }
+  return false;
+}
+
+// Dedicated video memory in MB where the driver tells it: NVIDIA's GL extension, or Mesa's
+// renderer query (GLX only); 0 otherwise, as on an EGL context.
+int VideoMemoryMB(void* (*getProc)(const char*)) {
+  if (HasExtension("GL_NVX_gpu_memory_info")) {
+    constexpr GLenum kDedicatedVidmemNvx = 0x9047;  // in KB
+    GLint kb = 0;
+    glGetIntegerv(kDedicatedVidmemNvx, &kb);
+    if (glGetError() == GL_NO_ERROR && kb > 0) return kb / 1024;
+  }
+  // Under EGL this look-up can hand back a do-nothing dispatch stub whose return value is
+  // junk, so only a number the query actually wrote counts.
+  using QueryRenderer = int (*)(int attribute, unsigned* value);
+  auto query = reinterpret_cast<QueryRenderer>(getProc("glXQueryCurrentRendererIntegerMESA"));
+  constexpr int kRendererVideoMemoryMesa = 0x8187;  // in MB
+  unsigned mb = 0;
+  if (query && query(kRendererVideoMemoryMesa, &mb) && mb > 0)
+    return static_cast<int>(std::min<unsigned>(mb, 1u << 30));
+  return 0;
+}
+
+}  // namespace
+
 std::unique_ptr<GlDevice> GlDevice::Create(void* (*getProc)(const char*), bool es,
                                            std::string& error) {
   std::string missing;
@@ -226,6 +261,8 @@ std::unique_ptr<GlDevice> GlDevice::Create(void* (*getProc)(const char*), bool e
   }
   std::unique_ptr<GlDevice> d(new GlDevice());
   if (!d->Init(es, error)) return nullptr;
+  d->videoMemoryMB = VideoMemoryMB(getProc);
+  SetGraphicsInfo({d->renderer, d->vendor, d->version, es, d->maxTextureSize, d->videoMemoryMB});
   return d;
 }
 
@@ -293,6 +330,9 @@ bool GlDevice::Init(bool es, std::string& error) {
   renderer = str(GL_RENDERER);
   vendor = str(GL_VENDOR);
   version = str(GL_VERSION);
+  GLint maxTexture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  maxTextureSize = std::max(0, maxTexture);
   if (!(lit_ = LitProgram(8, false, error)) || !(quad_ = Compile(kQuadVs, kQuadFs, error)) ||
       !(sky_ = Compile(kSkyVs, kSkyFs, error)) || !(depth_ = Compile(kDepthVs, kDepthFs, error)) ||
       !(present_ = Compile(kSkyVs, kPresentFs, error)))
@@ -373,6 +413,7 @@ bool GlDevice::Init(bool es, std::string& error) {
 }
 
 GlDevice::~GlDevice() {
+  ClearGraphicsInfo();
   if (imgui_) {
     ImGui::SetCurrentContext(imgui_);
     if (imguiBackend_) ImGui_ImplOpenGL3_Shutdown();

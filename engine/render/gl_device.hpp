@@ -17,7 +17,8 @@ namespace eng::render {
 class GlDevice : public RenderDevice {
  public:
   // `getProc` looks GL functions up in the current context; `es` says whether it is an ES
-  // context. Null with a reason when the context lacks what the renderer needs.
+  // context. Null with a reason when the context lacks what the renderer needs. A device
+  // reports itself to the device information (eng::SetGraphicsInfo) while it lives.
   static std::unique_ptr<GlDevice> Create(void* (*getProc)(const char*), bool es,
                                           std::string& error);
   ~GlDevice() override;
@@ -32,6 +33,8 @@ class GlDevice : public RenderDevice {
   void Finish() override;
 
   std::string renderer, vendor, version;
+  int maxTextureSize = 0;
+  int videoMemoryMB = 0;  // 0: the driver does not tell
 
  private:
   GlDevice() = default;

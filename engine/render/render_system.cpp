@@ -1,6 +1,6 @@
 #include "engine/render/render_system.hpp"
 
-#include "engine/input/input.hpp"
+#include "engine/core/screen.hpp"
 
 namespace eng::render {
 

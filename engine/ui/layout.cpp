@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/input/input.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "engine/core/screen.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/texture.hpp"
@@ -213,10 +214,9 @@ void DrawTriangles(ImDrawList* dl, ImTextureID tex, const std::vector<FillVertex
   dl->PopTextureID();
 }
 
-}  // namespace
-
+// Draws `text` in `r` (wrapping, alignment); used by both passes.
 void DrawTextBlock(ImDrawList* dl, ImFont* font, float sizePx, const Rect& r, TextAnchor align,
-                   bool wrap, const Color& color, const std::string& text, bool caret) {
+                   bool wrap, const Color& color, const std::string& text, bool caret = false) {
   if (!font || sizePx <= 0.5f) return;
   struct Line {
     const char *b, *e;
@@ -266,14 +266,24 @@ void DrawTextBlock(ImDrawList* dl, ImFont* font, float sizePx, const Rect& r, Te
   }
 }
 
-void UISystem::DrawGraphic(ImDrawList* dl, ImFont* font, Graphic* g) {
+}  // namespace
+
+struct UISystem::Painter {
+  UISystem& ui;
+  ImDrawList* dl;
+  ImFont* font;
+  void Draw(Graphic* g);
+  void Draw(const GuiCommand& c);
+};
+
+void UISystem::Painter::Draw(Graphic* g) {
   Rect r = g->screenRect();
   if (r.width <= 0 || r.height <= 0) return;
   Color c = g->drawColor();
   if (auto* img = dynamic_cast<Image*>(g)) {
     ImTextureID tex = nullptr;
     if (!img->sprite.empty()) {
-      render::RenderDevice* d = Device(world_);
+      render::RenderDevice* d = Device(ui.world_);
       tex = d ? d->TextureId(render::FindTexture(img->sprite)) : nullptr;
     }
     Rect pr = img->PictureRect(r);
@@ -285,13 +295,13 @@ void UISystem::DrawGraphic(ImDrawList* dl, ImFont* font, Graphic* g) {
     RectTransform* rt = t->rectTransform();
     float px = t->fontSize * (rt ? std::fabs(rt->pixelsPerUnit().y) : 1.0f);
     bool caret = false;
-    if (InputField* f = focused_.get(); f && f->textComponent.get() == t)
-      caret = std::fmod(world_.time().unscaledTime, 1.0) < 0.6;
+    if (InputField* f = ui.focused_.get(); f && f->textComponent.get() == t)
+      caret = std::fmod(ui.world_.time().unscaledTime, 1.0) < 0.6;
     DrawTextBlock(dl, font, px, r, t->alignment, t->wrap, c, t->text, caret);
   }
 }
 
-void UISystem::DrawGui(ImDrawList* dl, ImFont* font, const GuiCommand& c) {
+void UISystem::Painter::Draw(const GuiCommand& c) {
   const Rect& r = c.rect;
   switch (c.kind) {
     case GuiCommand::Kind::Box:
@@ -309,7 +319,7 @@ void UISystem::DrawGui(ImDrawList* dl, ImFont* font, const GuiCommand& c) {
       break;
     }
     case GuiCommand::Kind::Texture: {
-      render::RenderDevice* d = Device(world_);
+      render::RenderDevice* d = Device(ui.world_);
       ImTextureID tex = d ? d->TextureId(render::FindTexture(c.text)) : nullptr;
       DrawTriangles(dl, tex, FillTriangles(r, FillMethod::None, 0, true, 1), Rect(0, 0, 1, 1),
                     ToImColor(c.color));
@@ -333,11 +343,11 @@ void UISystem::Draw(bool imgui) {
   for (Selectable* s : world_.FindObjectsOfType<Selectable>()) s->ApplyTint();
   render::RenderDevice* d = Device(world_);
   ImFont* font = d ? d->font() : nullptr;
-  ImDrawList* back = ImGui::GetBackgroundDrawList();
+  Painter back{*this, ImGui::GetBackgroundDrawList(), font};
   for (Graphic* g : order_)
-    if (g->isActiveAndEnabled()) DrawGraphic(back, font, g);
-  ImDrawList* front = ImGui::GetForegroundDrawList();
-  for (const GuiCommand& c : gui_) DrawGui(front, font, c);
+    if (g->isActiveAndEnabled()) back.Draw(g);
+  Painter front{*this, ImGui::GetForegroundDrawList(), font};
+  for (const GuiCommand& c : gui_) front.Draw(c);
   endGui();
 }
 

@@ -18,9 +18,6 @@
 #include "engine/ui/controls.hpp"
 #include "engine/ui/gui.hpp"
 
-struct ImDrawList;
-struct ImFont;
-
 namespace eng::ui {
 
 class Canvas;
@@ -45,7 +42,8 @@ class UISystem : public System {
   // The control that would take a press at `screen`, or null.
   PointerTarget* Raycast(vec2 screen, Graphic** hit = nullptr);
   // With `imgui`: lays out again, tints controls by state and draws canvases and
-  // immediate-mode commands into ImGui's draw lists. Always: hands the commands to lastGui().
+  // immediate-mode commands into the renderer's UI frame. Always: hands the commands to
+  // lastGui().
   void Draw(bool imgui);
   const std::vector<Graphic*>& drawOrder() const { return order_; }
 
@@ -62,8 +60,8 @@ class UISystem : public System {
  private:
   void LayoutNode(GameObject* go, vec2 origin, vec2 scale, vec2 size);
   void Dispatch();
-  void DrawGraphic(ImDrawList* dl, ImFont* font, Graphic* g);
-  void DrawGui(ImDrawList* dl, ImFont* font, const GuiCommand& c);
+  // The drawing itself, in ui_system.cpp, so the UI's users never see the GUI library.
+  struct Painter;
 
   World& world_;
   std::vector<Graphic*> order_;
@@ -77,9 +75,5 @@ class UISystem : public System {
   std::map<int, vec2> downAt_, lastAt_;
   Ref<InputField> focused_;
 };
-
-// Draws `text` in `r` into an ImGui draw list (wrapping, alignment); used by both passes.
-void DrawTextBlock(ImDrawList* dl, ImFont* font, float sizePx, const Rect& r, TextAnchor align,
-                   bool wrap, const Color& color, const std::string& text, bool caret = false);
 
 }  // namespace eng::ui

@@ -135,7 +135,6 @@ bool SdlBackend::Open(std::string& error) {
     return false;
   }
   spdlog::info("window: {} on {} ({}, {})", device->version, d, device->renderer, device->vendor);
-  SetGraphicsInfo(device->renderer, device->vendor, device->version, 0);
   if (auto* r = world_.GetSystem<render::RenderSystem>()) r->SetDevice(std::move(device));
   UpdateScreenSize();
   SDL_StopTextInput();

@@ -1,13 +1,9 @@
 #include "game/frontend/boot.hpp"
 
-#include <fstream>
-
 #include "engine/core/time.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/quality.hpp"
-#include "engine/render/render_system.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "game/state/game_configuration.hpp"
 
@@ -41,16 +37,9 @@ std::string QualityLogText(int level) {
 }
 
 namespace {
-// The PCI device id of the first graphics card, where the system shows it; 0 otherwise.
-int GraphicsDeviceId() {
-  std::ifstream in("/sys/class/drm/card0/device/device");
-  std::string hex;
-  if (!(in >> hex)) return 0;
-  try {
-    return static_cast<int>(std::stol(hex, nullptr, 16));
-  } catch (...) {
-    return 0;
-  }
+std::string KnownOrWhy(int value, const std::string& whyUnknown) {
+  if (value > 0 || whyUnknown.empty()) return std::to_string(value);
+  return std::to_string(value) + " (unknown: " + whyUnknown + ")";
 }
 }  // namespace
 
@@ -58,14 +47,6 @@ DeviceReport CurrentDeviceReport() {
   DeviceReport r;
   r.info = eng::QueryDeviceInfo();
   r.deviceType = eng::Application::platform() == "Android" ? "Handheld" : "Desktop";
-  r.graphicsDeviceID = GraphicsDeviceId();
-  r.graphicsDeviceType = "Null";
-  eng::World* w = eng::World::current();
-  auto* render = w ? w->GetSystem<eng::render::RenderSystem>() : nullptr;
-  if (render && std::string(render->device().name()) == "gl")
-    r.graphicsDeviceType = r.info.graphicsDeviceVersion.find("OpenGL ES") != std::string::npos
-                               ? "OpenGLES3"
-                               : "OpenGLCore";
   return r;
 }
 
@@ -75,13 +56,13 @@ std::vector<std::string> DeviceLogLines(const std::string& prefix, const DeviceR
       {"deviceModel: ", d.model},
       {"deviceName: ", d.deviceName},
       {"deviceType: ", r.deviceType},
-      {"graphicsDeviceID: ", std::to_string(r.graphicsDeviceID)},
+      {"graphicsDeviceID: ", std::to_string(d.graphicsDeviceID)},
       {"graphicsDeviceName: ", d.graphicsDeviceName},
-      {"graphicsDeviceType: ", r.graphicsDeviceType},
+      {"graphicsDeviceType: ", d.graphicsDeviceType},
       {"graphicsDeviceVendor: ", d.graphicsDeviceVendor},
       {"graphicsDeviceVersion: ", d.graphicsDeviceVersion},
-      {"graphicsMemorySize: ", std::to_string(d.graphicsMemoryMB)},
-      {"maxTextureSize: ", std::to_string(r.maxTextureSize)},
+      {"graphicsMemorySize: ", KnownOrWhy(d.graphicsMemoryMB, d.graphicsMemoryUnknown)},
+      {"maxTextureSize: ", KnownOrWhy(d.maxTextureSize, d.maxTextureSizeUnknown)},
       {"operatingSystem: ", d.operatingSystem},
       {"processorCount: ", std::to_string(d.processorCount)},
       {"processorFrequency: ", std::to_string(d.processorFrequencyMHz)},

@@ -29,17 +29,14 @@ int QualityLevelForMemory(int memoryMB);
 // The log text for a preset, without the prefix.
 std::string QualityLogText(int level);
 
-// What the device log reports; the engine's device information plus what the renderer
-// knows about the graphics device.
+// What the device log reports: the engine's device information and the kind of device.
 struct DeviceReport {
   eng::DeviceInfo info;
   std::string deviceType;  // "Handheld", "Desktop", ...
-  int graphicsDeviceID = 0;
-  std::string graphicsDeviceType;  // "OpenGLES3", "Null", ...
-  int maxTextureSize = 0;
 };
 DeviceReport CurrentDeviceReport();
-// The fifteen log lines, each `prefix` + label + value.
+// The fifteen log lines, each `prefix` + label + value. A value the device cannot tell
+// reads 0 with the reason: "maxTextureSize: 0 (unknown: no GL context)".
 std::vector<std::string> DeviceLogLines(const std::string& prefix, const DeviceReport& r);
 
 class SplashScreen : public eng::Behaviour {

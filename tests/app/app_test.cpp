@@ -57,6 +57,25 @@ TEST(App, HeadlessRunEndsWithASummaryLine) {
   EXPECT_TRUE(fs::exists(data.path / "prefs.db"));
 }
 
+// The demo scenes' components come from the app: each scene runs and moves its figure.
+TEST(App, DemoScenesRun) {
+  struct Case {
+    const char *scene, *seconds, *figure;
+    int least;
+  };
+  const Case cases[] = {{"AudioAnimDemo", "3", "/audio/sounds_started", 12},
+                        {"PhysicsNavDemo", "20", "/agent_arrivals", 20}};
+  for (const Case& c : cases) {
+    TempDir data;
+    Result r = RunGame(std::string("--headless --seconds ") + c.seconds + " --scene " + c.scene +
+                       " --data-dir " + Quote(data.path.string()));
+    ASSERT_EQ(r.code, 0) << c.scene << r.out;
+    auto j = nlohmann::json::parse(r.lastLine);
+    EXPECT_EQ(j["scene"], c.scene);
+    EXPECT_GE(j[nlohmann::json::json_pointer(c.figure)].get<int>(), c.least) << c.scene;
+  }
+}
+
 TEST(App, SameSeedSameRun) {
   TempDir a, b;
   auto strip = [](const std::string& line) {

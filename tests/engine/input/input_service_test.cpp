@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/core/component.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_system.hpp"
 

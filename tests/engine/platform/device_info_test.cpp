@@ -106,23 +106,98 @@ TEST(DeviceInfo, FakeMemoryOverride) {
   }
 }
 
-TEST(DeviceInfo, BackendReportsGraphicsAndScreen) {
+TEST(DeviceInfo, RendererAndWindowReportGraphicsAndScreen) {
   DeviceInfo d = QueryDeviceInfo();
   EXPECT_EQ(d.graphicsDeviceName, "unknown");
-  EXPECT_EQ(d.graphicsMemoryMB, 0);
+  EXPECT_EQ(d.graphicsDeviceType, "Null");
+  EXPECT_EQ(d.maxTextureSize, 0);
   EXPECT_EQ(d.screenWidth, 0);
-  SetGraphicsInfo("Mesa llvmpipe", "Mesa", "OpenGL ES 3.2", 512);
+  SetGraphicsInfo({"Mesa llvmpipe", "Mesa", "OpenGL ES 3.2", true, 8192, 512});
   SetScreenInfo(1920, 1080, 96.5f);
   d = QueryDeviceInfo();
   EXPECT_EQ(d.graphicsDeviceName, "Mesa llvmpipe");
   EXPECT_EQ(d.graphicsDeviceVendor, "Mesa");
   EXPECT_EQ(d.graphicsDeviceVersion, "OpenGL ES 3.2");
+  EXPECT_EQ(d.graphicsDeviceType, "OpenGLES3");
   EXPECT_EQ(d.graphicsMemoryMB, 512);
+  EXPECT_EQ(d.maxTextureSize, 8192);
   EXPECT_EQ(d.screenWidth, 1920);
   EXPECT_EQ(d.screenHeight, 1080);
   EXPECT_EQ(d.screenDpi, 96.5f);
-  SetGraphicsInfo("unknown", "unknown", "unknown", 0);
+  ClearGraphicsInfo();
   SetScreenInfo(0, 0, 0);
+  d = QueryDeviceInfo();
+  EXPECT_EQ(d.graphicsDeviceName, "unknown");
+  EXPECT_EQ(d.graphicsDeviceType, "Null") << "the device is gone";
+}
+
+TEST(DeviceInfoParsing, DrmCard) {
+  struct Case {
+    const char *device, *vram;  // null: no such file
+    int id, vramMB;
+  };
+  const Case cases[] = {
+      {"0x1638\n", "536870912\n", 0x1638, 512},
+      {"0x73bf\n", nullptr, 0x73bf, 0},
+      {nullptr, nullptr, 0, 0},
+      {"zz\n", "-4096\n", 0, 0},
+      {"0x1638 extra", "12abc", 0, 0},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir dir;
+    if (c.device) test::WriteBytes(dir / "device", c.device);
+    if (c.vram) test::WriteBytes(dir / "mem_info_vram_total", c.vram);
+    const DrmCard card = ReadDrmCard(dir.path());
+    EXPECT_EQ(card.deviceId, c.id) << (c.device ? c.device : "(none)");
+    EXPECT_EQ(card.vramMB, c.vramMB) << (c.vram ? c.vram : "(none)");
+  }
+  EXPECT_EQ(ReadDrmCard("/no/such/card").deviceId, 0);
+}
+
+// The live GL device wins over the DRM card; whatever stays 0 says why.
+TEST(DeviceInfoParsing, GraphicsFromTheLiveDeviceAndTheCard) {
+  const GraphicsInfo es{"llvmpipe", "Mesa", "OpenGL ES 3.2 Mesa", true, 16384, 0};
+  const GraphicsInfo core{"Radeon", "AMD", "4.6 (Core Profile)", false, 16384, 2048};
+  const GraphicsInfo mute{"odd", "odd", "OpenGL ES 3.0", true, 0, 0};
+  struct Case {
+    const GraphicsInfo* live;
+    DrmCard card;
+    std::string type;
+    int memoryMB, maxTexture;
+    std::string memoryWhy, textureWhy;
+  };
+  const Case cases[] = {
+      {nullptr,
+       {0, 0},
+       "Null",
+       0,
+       0,
+       "no GL context, and the DRM card shows no VRAM size",
+       "no GL context"},
+      {nullptr, {0x73bf, 8192}, "Null", 8192, 0, "", "no GL context"},
+      {&es, {0, 0}, "OpenGLES3", 0, 16384, "neither the GL driver nor the DRM card tells", ""},
+      {&es, {0x1638, 512}, "OpenGLES3", 512, 16384, "", ""},
+      {&core, {0x73bf, 8192}, "OpenGLCore", 2048, 16384, "", ""},
+      {&mute,
+       {0, 0},
+       "OpenGLES3",
+       0,
+       0,
+       "neither the GL driver nor the DRM card tells",
+       "the GL driver did not tell"},
+  };
+  for (const Case& c : cases) {
+    DeviceInfo d;
+    FillGraphics(d, c.live, c.card);
+    SCOPED_TRACE(c.live ? c.live->name : "headless");
+    EXPECT_EQ(d.graphicsDeviceType, c.type);
+    EXPECT_EQ(d.graphicsDeviceName, c.live ? c.live->name : "unknown");
+    EXPECT_EQ(d.graphicsDeviceID, c.card.deviceId);
+    EXPECT_EQ(d.graphicsMemoryMB, c.memoryMB);
+    EXPECT_EQ(d.graphicsMemoryUnknown, c.memoryWhy);
+    EXPECT_EQ(d.maxTextureSize, c.maxTexture);
+    EXPECT_EQ(d.maxTextureSizeUnknown, c.textureWhy);
+  }
 }
 
 }  // namespace

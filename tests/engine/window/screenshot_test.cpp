@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/platform/device_info.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/renderers.hpp"
@@ -67,6 +68,29 @@ TEST(Screenshot, PrimitiveAndUiImageReadBack) {
     expect(300, 170, {0, 0, 255}, "the background");
     expect(10, 10, {0, 255, 0}, "the image");
     expect(40, 25, {0, 0, 255}, "past the image");
+  }
+}
+
+// The live GL device's limits reach the device information, and leave with the window.
+TEST(Screenshot, GlDeviceReportsItsLimitsWhileItLives) {
+  const std::pair<const char*, const char*> profiles[] = {{"es", "OpenGLES3"},
+                                                          {"desktop", "OpenGLCore"}};
+  for (const auto& [profile, type] : profiles) {
+    SCOPED_TRACE(profile);
+    {
+      testing::WindowFixture f(profile);
+      ASSERT_TRUE(f.Open()) << f.error;
+      const DeviceInfo d = QueryDeviceInfo();
+      EXPECT_EQ(d.graphicsDeviceType, type);
+      EXPECT_NE(d.graphicsDeviceName, "unknown");
+      EXPECT_GE(d.maxTextureSize, 2048) << "the least ES 3 allows";
+      EXPECT_EQ(d.maxTextureSizeUnknown, "");
+      EXPECT_NE(d.graphicsMemoryMB > 0, !d.graphicsMemoryUnknown.empty());
+    }
+    const DeviceInfo gone = QueryDeviceInfo();
+    EXPECT_EQ(gone.graphicsDeviceType, "Null");
+    EXPECT_EQ(gone.maxTextureSize, 0);
+    EXPECT_EQ(gone.maxTextureSizeUnknown, "no GL context");
   }
 }
 

@@ -130,11 +130,40 @@ TEST(Boot, DeviceLogHasFifteenLabelledLinesFromTheDevice) {
     EXPECT_EQ(lines[i].rfind(std::string("DEVICE INFO: ") + labels[i], 0), 0u) << lines[i];
   EXPECT_EQ(lines[2], "DEVICE INFO: deviceType: Desktop");
   EXPECT_EQ(lines[5], "DEVICE INFO: graphicsDeviceType: Null") << "headless";
+  EXPECT_EQ(lines[9], "DEVICE INFO: maxTextureSize: 0 (unknown: no GL context)") << "headless";
   EXPECT_EQ(lines[11],
             "DEVICE INFO: processorCount: " + std::to_string(report.info.processorCount));
   EXPECT_GT(report.info.processorCount, 0);
   EXPECT_EQ(lines[14], "DEVICE INFO: systemMemorySize: " +
                            std::to_string(eng::QueryDeviceInfo().systemMemoryMB));
+}
+
+// Values the device tells print as numbers; one it cannot tell prints 0 and why.
+TEST(Boot, DeviceLogSaysWhyAGraphicsValueIsUnknown) {
+  struct Case {
+    int memoryMB, maxTexture;
+    std::string memoryWhy, textureWhy, memoryLine, textureLine;
+  };
+  const Case cases[] = {
+      {2048, 16384, "", "", "graphicsMemorySize: 2048", "maxTextureSize: 16384"},
+      {0, 0, "no GL context, and the DRM card shows no VRAM size", "no GL context",
+       "graphicsMemorySize: 0 (unknown: no GL context, and the DRM card shows no VRAM size)",
+       "maxTextureSize: 0 (unknown: no GL context)"},
+      {0, 8192, "neither the GL driver nor the DRM card tells", "",
+       "graphicsMemorySize: 0 (unknown: neither the GL driver nor the DRM card tells)",
+       "maxTextureSize: 8192"},
+  };
+  for (const Case& c : cases) {
+    game::DeviceReport r;
+    r.info.graphicsMemoryMB = c.memoryMB;
+    r.info.graphicsMemoryUnknown = c.memoryWhy;
+    r.info.maxTextureSize = c.maxTexture;
+    r.info.maxTextureSizeUnknown = c.textureWhy;
+    auto lines = game::DeviceLogLines("", r);
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[8], c.memoryLine);
+    EXPECT_EQ(lines[9], c.textureLine);
+  }
 }
 
 TEST(Loading, ProgressShowsAsWholePercent) {

@@ -1,10 +1,17 @@
-#include "engine/anim/audio_anim_demo.hpp"
+#include "app/demos/audio_anim_demo.hpp"
 
 #include <spdlog/spdlog.h>
 
 #include "engine/core/time.hpp"
 
-namespace eng {
+namespace app {
+
+using eng::AudioSettings;
+using eng::AudioSource;
+using eng::NextFrame;
+using eng::Routine;
+using eng::Time;
+using eng::WaitForSeconds;
 
 void AudioAnimDemo::Start() {
   StartCoroutine(Cycle(), "Cycle");
@@ -69,4 +76,4 @@ void AudioAnimDemo::OnReloadClick() {
   if (sourceB) sourceB->PlayOneShot(reloadClip, 1.0f);
 }
 
-}  // namespace eng
+}  // namespace app

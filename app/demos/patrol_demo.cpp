@@ -1,8 +1,12 @@
-#include "engine/nav/patrol_demo.hpp"
+#include "app/demos/patrol_demo.hpp"
 
 #include <cmath>
 
-namespace eng {
+namespace app {
+
+using eng::GameObject;
+using eng::NavMeshAgent;
+using eng::vec3;
 
 namespace {
 // A small deterministic mix for the per-visit offsets.
@@ -60,4 +64,4 @@ void NavPatrolDemo::Update() {
   Head(next);
 }
 
-}  // namespace eng
+}  // namespace app

@@ -10,13 +10,13 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/component.hpp"
 
-namespace eng {
+namespace app {
 
-class AudioAnimDemo : public Behaviour {
+class AudioAnimDemo : public eng::Behaviour {
   SL_COMPONENT(AudioAnimDemo)
  public:
-  Ref<AudioSource> sourceA, sourceB;
-  Ref<Animator> animator;
+  eng::Ref<eng::AudioSource> sourceA, sourceB;
+  eng::Ref<eng::Animator> animator;
   std::string shotClip = "shot_rifle";
   std::string reloadClip = "reload_magazine";
   float fireRate = 0.097f;
@@ -33,10 +33,10 @@ class AudioAnimDemo : public Behaviour {
   void Start() override;
   void Update() override;
   void LateUpdate() override;
-  Routine Cycle();
+  eng::Routine Cycle();
   void OnReloadClick();  // an animation event of the reload clip
 
-  static void Reflect(Reflector<AudioAnimDemo>& r) {
+  static void Reflect(eng::Reflector<AudioAnimDemo>& r) {
     r.Field("sourceA", &AudioAnimDemo::sourceA)
         .Field("sourceB", &AudioAnimDemo::sourceB)
         .Field("animator", &AudioAnimDemo::animator)
@@ -61,4 +61,4 @@ class AudioAnimDemo : public Behaviour {
   std::string lastState_;
 };
 
-}  // namespace eng
+}  // namespace app

@@ -9,19 +9,19 @@
 #include "engine/core/component.hpp"
 #include "engine/nav/nav_agent.hpp"
 
-namespace eng {
+namespace app {
 
-class NavPatrolDemo : public Behaviour {
+class NavPatrolDemo : public eng::Behaviour {
   SL_COMPONENT(NavPatrolDemo)
  public:
-  std::vector<Ref<GameObject>> waypoints;
+  std::vector<eng::Ref<eng::GameObject>> waypoints;
   int firstWaypoint = 0;
   float spread = 0;
   int arrivals = 0;  // way-points reached
 
   void Start() override;
   void Update() override;
-  static void Reflect(Reflector<NavPatrolDemo>& r) {
+  static void Reflect(eng::Reflector<NavPatrolDemo>& r) {
     r.Field("waypoints", &NavPatrolDemo::waypoints)
         .Field("firstWaypoint", &NavPatrolDemo::firstWaypoint)
         .Field("spread", &NavPatrolDemo::spread);
@@ -29,11 +29,11 @@ class NavPatrolDemo : public Behaviour {
 
  private:
   void Head(int index);
-  Ref<NavMeshAgent> agent_;
+  eng::Ref<eng::NavMeshAgent> agent_;
   int current_ = 0;
   int step_ = 1;
   uint32_t visits_ = 0;
   bool started_ = false;
 };
 
-}  // namespace eng
+}  // namespace app

@@ -1,9 +1,11 @@
 // The audio-and-animation demo scene, run headless with the mix recorded.
+#include "app/demos/audio_anim_demo.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "engine/anim/audio_anim_demo.hpp"
+#include "app/demo.hpp"
 #include "engine/anim/module.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/module.hpp"
@@ -30,8 +32,9 @@ TEST(AudioAnimDemo, ShotsStartExactly0097SecondsApartInTheRecording) {
     ASSERT_TRUE(scene::Install(ctx, error)) << error;
     audio::Install(ctx);
     anim::Install(ctx);
+    app::InstallDemo(ctx);
     ASSERT_TRUE(world.LoadSceneNow("AudioAnimDemo", -1));
-    auto* demo = world.FindObjectOfType<AudioAnimDemo>();
+    auto* demo = world.FindObjectOfType<app::AudioAnimDemo>();
     ASSERT_NE(demo, nullptr);
     for (int f = 0; f < 60 * 7; ++f) {
       world.Frame(1.0f / 60.0f);
