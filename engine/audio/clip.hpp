@@ -36,8 +36,16 @@ class AudioClip {
 
 namespace audio {
 
+// [limit: 64 MiB file, 8,000..192,000 Hz, 1..8 channels, 10 minutes] larger, odder or
+// longer WAV files are refused before anything is allocated for them.
+inline constexpr uint64_t kMaxWavFileBytes = 64ull << 20;
+inline constexpr int kMinWavRate = 8000, kMaxWavRate = 192000;
+inline constexpr int kMaxWavChannels = 8;
+inline constexpr double kMaxWavSeconds = 600;
+
 // Reads a WAV file (any format SDL reads) and converts it to the output rate as float.
-// More than two channels are mixed down to two.
+// More than two channels are mixed down to two. Errors name the file; a file without
+// samples is an error.
 bool DecodeWav(const std::filesystem::path& file, AudioClip& out, std::string& error);
 
 // Clips by name from one folder: "<dir>/<name>.wav".

@@ -3,6 +3,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +20,7 @@ namespace eng::nav_detail {
 namespace {
 
 constexpr uint32_t kMagic = 0x564e4c53;  // "SLNV"
-constexpr uint32_t kVersion = 2;         // bump when the build changes: it is part of the key
+constexpr uint32_t kVersion = 3;  // bump when the build or the file changes: it is part of the key
 constexpr unsigned short kWalkFlag = 1;
 
 struct Fnv {
@@ -160,15 +161,25 @@ bool BuildTile(const BuildInput& in, const std::vector<int>& triList, const rcCo
 
 }  // namespace
 
-uint64_t HashInput(const BuildInput& in, const NavBuildSettings& s) {
+uint64_t Fnv1a(const void* data, size_t size) {
   Fnv f;
-  f.Value(kVersion);
+  f.Bytes(data, size);
+  return f.h;
+}
+
+uint64_t HashSettings(const NavBuildSettings& s) {
+  Fnv f;
   const float fs[] = {s.cellSize,      s.cellHeight,           s.agentHeight,
                       s.agentRadius,   s.agentMaxClimb,        s.agentMaxSlope,
                       s.regionMinSize, s.regionMergeSize,      s.edgeMaxLength,
                       s.edgeMaxError,  s.detailSampleDistance, s.detailSampleMaxError};
   f.Bytes(fs, sizeof fs);
   f.Value(s.tileSize);
+  return f.h;
+}
+
+uint64_t HashGeometry(const BuildInput& in) {
+  Fnv f;
   f.Value(in.verts.size());
   f.Bytes(in.verts.data(), in.verts.size() * sizeof(float));
   f.Value(in.tris.size());
@@ -177,8 +188,24 @@ uint64_t HashInput(const BuildInput& in, const NavBuildSettings& s) {
   return f.h;
 }
 
-bool BuildTiles(const BuildInput& in, const NavBuildSettings& s, NavTiles& out,
-                std::string& error) {
+uint64_t HashInput(const BuildInput& in, const NavBuildSettings& s) {
+  Fnv f;
+  f.Value(kVersion);
+  f.Value(HashSettings(s));
+  f.Value(HashGeometry(in));
+  return f.h;
+}
+
+namespace {
+
+struct Plan {
+  rcConfig cfg;
+  float bmin[3], bmax[3];
+  int tw = 0, th = 0, tileCount = 0;
+};
+
+bool MakePlan(const BuildInput& in, const NavBuildSettings& s, Plan& plan, NavTiles& out,
+              std::string& error) {
   out = NavTiles{};
   const size_t nt = in.tris.size() / 3;
   if (in.verts.empty() || nt == 0) {
@@ -190,7 +217,8 @@ bool BuildTiles(const BuildInput& in, const NavBuildSettings& s, NavTiles& out,
     error = "build settings out of range";
     return false;
   }
-  float bmin[3], bmax[3];
+  float* bmin = plan.bmin;
+  float* bmax = plan.bmax;
   rcCalcBounds(in.verts.data(), static_cast<int>(in.verts.size() / 3), bmin, bmax);
   for (int i = 0; i < 3; ++i) {
     if (!std::isfinite(bmin[i]) || !std::isfinite(bmax[i]) || std::fabs(bmin[i]) > 1e6f ||
@@ -199,7 +227,7 @@ bool BuildTiles(const BuildInput& in, const NavBuildSettings& s, NavTiles& out,
       return false;
     }
   }
-  rcConfig cfg;
+  rcConfig& cfg = plan.cfg;
   std::memset(&cfg, 0, sizeof cfg);
   cfg.cs = s.cellSize;
   cfg.ch = s.cellHeight;
@@ -234,12 +262,36 @@ bool BuildTiles(const BuildInput& in, const NavBuildSettings& s, NavTiles& out,
     error = "level too large for the tile size";
     return false;
   }
+  plan.tw = tw;
+  plan.th = th;
+  plan.tileCount = tileCount;
   out.origin[0] = bmin[0];
   out.origin[1] = bmin[1];
   out.origin[2] = bmin[2];
   out.tileWidth = out.tileHeight = static_cast<float>(s.tileSize) * cfg.cs;
   out.maxTiles = 1 << tileBits;
   out.maxPolys = 1 << (22 - tileBits);
+  out.tilesX = std::max(1, tw);
+  out.tilesY = std::max(1, th);
+  return true;
+}
+
+}  // namespace
+
+bool PlanTiles(const BuildInput& in, const NavBuildSettings& s, NavTiles& layout,
+               std::string& error) {
+  Plan plan;
+  return MakePlan(in, s, plan, layout, error);
+}
+
+bool BuildTiles(const BuildInput& in, const NavBuildSettings& s, NavTiles& out,
+                std::string& error) {
+  Plan plan;
+  if (!MakePlan(in, s, plan, out, error)) return false;
+  const size_t nt = in.tris.size() / 3;
+  const rcConfig& cfg = plan.cfg;
+  const float* bmin = plan.bmin;
+  const int tw = plan.tw, th = plan.th, tileCount = plan.tileCount;
 
   // Bin triangles by the tiles their footprint (plus the border) touches.
   const float tileWorld = static_cast<float>(s.tileSize) * cfg.cs;
@@ -314,7 +366,11 @@ dtNavMesh* CreateNavMesh(const NavTiles& t) {
     return nullptr;
   }
   for (const auto& tile : t.tiles) {
-    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
+    auto* data = static_cast<unsigned char*>(dtAlloc(tile.size(), DT_ALLOC_PERM));
+    if (!data) {
+      dtFreeNavMesh(nav);
+      return nullptr;
+    }
     std::memcpy(data, tile.data(), tile.size());
     if (dtStatusFailed(
             nav->addTile(data, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
@@ -327,89 +383,307 @@ dtNavMesh* CreateNavMesh(const NavTiles& t) {
 }
 
 namespace {
-struct FileHeader {
-  uint32_t magic, version;
-  uint64_t hash;
-  float origin[3];
-  float tileWidth, tileHeight;
-  int32_t maxTiles, maxPolys, tileCount;
+
+// Appends plain values to a byte buffer.
+struct Writer {
+  std::vector<uint8_t> bytes;
+  template <class T>
+  void Put(const T& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    bytes.insert(bytes.end(), p, p + sizeof v);
+  }
+  void Put(const std::vector<uint8_t>& v) { bytes.insert(bytes.end(), v.begin(), v.end()); }
 };
+
+// Reads plain values; every read checks what is left first.
+struct Reader {
+  const uint8_t* p;
+  size_t left;
+  template <class T>
+  bool Get(T& v) {
+    if (left < sizeof v) return false;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    left -= sizeof v;
+    return true;
+  }
+  bool Get(std::vector<uint8_t>& v, size_t n) {
+    if (left < n) return false;
+    v.assign(p, p + n);
+    p += n;
+    left -= n;
+    return true;
+  }
+};
+
+bool SameFloat(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool FiniteAll(const float* v, int64_t n) {
+  for (int64_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+int64_t Align4(int64_t n) {
+  return (n + 3) & ~int64_t(3);
+}
+
+// Checks one tile as Detour will read it: the header's counts against the data's size, and
+// every index inside the tile against what it indexes. Only what passes reaches addTile.
+bool TileIsSound(const std::vector<uint8_t>& data, const NavTiles& layout, std::string& why) {
+  if (data.size() < sizeof(dtMeshHeader) || data.size() > (64u << 20)) {
+    why = "tile size";
+    return false;
+  }
+  dtMeshHeader h;
+  std::memcpy(&h, data.data(), sizeof h);
+  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) {
+    why = "tile magic or version";
+    return false;
+  }
+  if (h.x < 0 || h.x >= layout.tilesX || h.y < 0 || h.y >= layout.tilesY || h.layer != 0) {
+    why = "tile position";
+    return false;
+  }
+  const int counts[] = {h.polyCount,       h.vertCount,      h.maxLinkCount, h.detailMeshCount,
+                        h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
+  for (int c : counts) {
+    if (c < 0 || c > (1 << 22)) {
+      why = "tile counts";
+      return false;
+    }
+  }
+  // Nothing we build has off-mesh links; every polygon has its detail mesh.
+  if (h.polyCount == 0 || h.polyCount > layout.maxPolys || h.vertCount < 3 ||
+      h.offMeshConCount != 0 || h.offMeshBase != h.polyCount || h.detailMeshCount != h.polyCount ||
+      h.maxLinkCount == 0) {
+    why = "tile counts";
+    return false;
+  }
+  const int64_t size = Align4(sizeof(dtMeshHeader)) + Align4(int64_t(12) * h.vertCount) +
+                       Align4(int64_t(sizeof(dtPoly)) * h.polyCount) +
+                       Align4(int64_t(sizeof(dtLink)) * h.maxLinkCount) +
+                       Align4(int64_t(sizeof(dtPolyDetail)) * h.detailMeshCount) +
+                       Align4(int64_t(12) * h.detailVertCount) +
+                       Align4(int64_t(4) * h.detailTriCount) +
+                       Align4(int64_t(sizeof(dtBVNode)) * h.bvNodeCount);
+  if (size != static_cast<int64_t>(data.size())) {
+    why = "tile size does not match its counts";
+    return false;
+  }
+  if (!FiniteAll(h.bmin, 3) || !FiniteAll(h.bmax, 3) || !std::isfinite(h.bvQuantFactor) ||
+      !std::isfinite(h.walkableClimb) || !std::isfinite(h.walkableHeight) ||
+      !std::isfinite(h.walkableRadius)) {
+    why = "tile bounds";
+    return false;
+  }
+  // Aligned copies of the parts that hold indices, in Detour's order.
+  const uint8_t* at = data.data() + Align4(sizeof(dtMeshHeader));
+  auto take = [&at]<class T>(std::vector<T>& v, int64_t count, int64_t itemBytes) {
+    v.resize(static_cast<size_t>(count * itemBytes) / sizeof(T));
+    if (!v.empty()) std::memcpy(v.data(), at, v.size() * sizeof(T));
+    at += Align4(count * itemBytes);
+  };
+  std::vector<float> verts, detailVerts;
+  std::vector<dtPoly> polys;
+  std::vector<dtPolyDetail> details;
+  std::vector<uint8_t> detailTris;
+  std::vector<dtBVNode> nodes;
+  take(verts, h.vertCount, 12);
+  take(polys, h.polyCount, sizeof(dtPoly));
+  at += Align4(int64_t(sizeof(dtLink)) * h.maxLinkCount);  // rebuilt by addTile
+  take(details, h.detailMeshCount, sizeof(dtPolyDetail));
+  take(detailVerts, h.detailVertCount, 12);
+  take(detailTris, h.detailTriCount, 4);
+  take(nodes, h.bvNodeCount, sizeof(dtBVNode));
+
+  if (!FiniteAll(verts.data(), static_cast<int64_t>(verts.size())) ||
+      !FiniteAll(detailVerts.data(), static_cast<int64_t>(detailVerts.size()))) {
+    why = "tile vertices";
+    return false;
+  }
+  // Detour gives each edge a link, and each portal edge two more for its neighbours.
+  int64_t linksNeeded = 0;
+  for (const dtPoly& p : polys) {
+    if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3 ||
+        p.vertCount > DT_VERTS_PER_POLYGON) {
+      why = "polygon type or size";
+      return false;
+    }
+    for (int j = 0; j < p.vertCount; ++j) {
+      if (p.verts[j] >= h.vertCount) {
+        why = "polygon vertex index";
+        return false;
+      }
+      const unsigned short nei = p.neis[j];
+      if (nei & DT_EXT_LINK) {
+        linksNeeded += 3;
+      } else {
+        if (nei > h.polyCount) {
+          why = "polygon neighbour index";
+          return false;
+        }
+        linksNeeded += 1;
+      }
+    }
+  }
+  if (linksNeeded > h.maxLinkCount) {
+    why = "too few links";
+    return false;
+  }
+  for (size_t i = 0; i < details.size(); ++i) {
+    const dtPolyDetail& d = details[i];
+    if (int64_t(d.vertBase) + d.vertCount > h.detailVertCount ||
+        int64_t(d.triBase) + d.triCount > h.detailTriCount) {
+      why = "detail mesh range";
+      return false;
+    }
+    const int corners = polys[i].vertCount + d.vertCount;
+    for (unsigned k = 0; k < d.triCount; ++k) {
+      const uint8_t* t = &detailTris[(size_t(d.triBase) + k) * 4];
+      if (t[0] >= corners || t[1] >= corners || t[2] >= corners) {
+        why = "detail triangle index";
+        return false;
+      }
+    }
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const int idx = nodes[i].i;
+    const bool ok =
+        idx >= 0 ? idx < h.polyCount : int64_t(-int64_t(idx)) <= int64_t(nodes.size() - i);
+    if (!ok) {
+      why = "bounding volume node";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-bool SaveTiles(const std::string& path, uint64_t hash, const NavTiles& t, std::string& error) {
+bool SaveTiles(const std::string& path, const CacheKey& key, const NavTiles& t,
+               std::string& error) {
   namespace fs = std::filesystem;
+  Writer payload;
+  payload.Put(t.origin);
+  payload.Put(t.tileWidth);
+  payload.Put(t.tileHeight);
+  payload.Put(static_cast<int32_t>(t.maxTiles));
+  payload.Put(static_cast<int32_t>(t.maxPolys));
+  payload.Put(static_cast<int32_t>(t.tilesX));
+  payload.Put(static_cast<int32_t>(t.tilesY));
+  payload.Put(static_cast<uint32_t>(t.tiles.size()));
+  for (const auto& tile : t.tiles) {
+    payload.Put(static_cast<uint32_t>(tile.size()));
+    payload.Put(tile);
+  }
+  Writer file;
+  file.Put(kMagic);
+  file.Put(kVersion);
+  file.Put(key.settings);
+  file.Put(key.geometry);
+  file.Put(static_cast<uint64_t>(payload.bytes.size()));
+  file.Put(Fnv1a(payload.bytes.data(), payload.bytes.size()));
+  file.Put(payload.bytes);
+
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) {
-      error = "cannot write " + tmp;
-      return false;
-    }
-    FileHeader h{
-        kMagic,       kVersion,   hash,       {t.origin[0], t.origin[1], t.origin[2]}, t.tileWidth,
-        t.tileHeight, t.maxTiles, t.maxPolys, static_cast<int32_t>(t.tiles.size())};
-    f.write(reinterpret_cast<const char*>(&h), sizeof h);
-    for (const auto& tile : t.tiles) {
-      uint32_t n = static_cast<uint32_t>(tile.size());
-      f.write(reinterpret_cast<const char*>(&n), sizeof n);
-      f.write(reinterpret_cast<const char*>(tile.data()), static_cast<std::streamsize>(n));
-    }
-    uint64_t check = hash ^ 0x9e3779b97f4a7c15ull;  // a file cut short misses this
-    f.write(reinterpret_cast<const char*>(&check), sizeof check);
-    if (!f) {
-      error = "cannot write " + tmp;
-      return false;
-    }
+  // Same folder, so the rename cannot cross file systems; the pid keeps two games apart.
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    error = "cannot write " + tmp;
+    return false;
+  }
+  bool ok = std::fwrite(file.bytes.data(), 1, file.bytes.size(), f) == file.bytes.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(::fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    fs::remove(tmp, ec);
+    error = "cannot write " + tmp;
+    return false;
   }
   // Readers see the old file or the whole new one.
   fs::rename(tmp, path, ec);
   if (ec) {
     error = "cannot replace " + path + ": " + ec.message();
+    fs::remove(tmp, ec);
     return false;
   }
   return true;
 }
 
-bool LoadTiles(const std::string& path, uint64_t hash, NavTiles& t, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+bool LoadTiles(const std::string& path, const CacheKey& key, const NavTiles& layout, NavTiles& t,
+               std::string& error) {
+  namespace fs = std::filesystem;
+  auto damaged = [&](const std::string& why) {
+    error = "cache file " + path + " is damaged (" + why + ")";
+    return false;
+  };
+  std::error_code ec;
+  const uintmax_t length = fs::file_size(path, ec);
+  if (ec) {
     error = "no cache file";
     return false;
   }
-  FileHeader h{};
-  if (!f.read(reinterpret_cast<char*>(&h), sizeof h) || h.magic != kMagic ||
-      h.version != kVersion || h.hash != hash || h.tileCount < 0 || h.tileCount > (1 << 14) ||
-      h.maxTiles <= 0 || h.maxPolys <= 0) {
-    error = "cache file " + path + " is damaged or for other geometry";
+  if (length < kCacheHeaderBytes) return damaged("too short");
+  if (length > kMaxCacheBytes) return damaged("too large");
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  {
+    std::ifstream f(path, std::ios::binary);
+    if (!f || !f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length)))
+      return damaged("unreadable");
+  }
+  Reader head{bytes.data(), kCacheHeaderBytes};
+  uint32_t magic = 0, version = 0;
+  uint64_t settings = 0, geometry = 0, payloadLength = 0, payloadHash = 0;
+  head.Get(magic);
+  head.Get(version);
+  head.Get(settings);
+  head.Get(geometry);
+  head.Get(payloadLength);
+  head.Get(payloadHash);
+  if (magic != kMagic || version != kVersion) return damaged("not a cache file of this version");
+  if (settings != key.settings || geometry != key.geometry) {
+    error = "cache file " + path + " is for other geometry or settings";
     return false;
   }
+  if (payloadLength != length - kCacheHeaderBytes) return damaged("length");
+  const uint8_t* payload = bytes.data() + kCacheHeaderBytes;
+  if (Fnv1a(payload, payloadLength) != payloadHash) return damaged("checksum");
+
+  Reader r{payload, static_cast<size_t>(payloadLength)};
   NavTiles out;
-  std::copy(h.origin, h.origin + 3, out.origin);
-  out.tileWidth = h.tileWidth;
-  out.tileHeight = h.tileHeight;
-  out.maxTiles = h.maxTiles;
-  out.maxPolys = h.maxPolys;
-  for (int i = 0; i < h.tileCount; ++i) {
+  int32_t maxTiles = 0, maxPolys = 0, tilesX = 0, tilesY = 0;
+  uint32_t count = 0;
+  if (!r.Get(out.origin) || !r.Get(out.tileWidth) || !r.Get(out.tileHeight) || !r.Get(maxTiles) ||
+      !r.Get(maxPolys) || !r.Get(tilesX) || !r.Get(tilesY) || !r.Get(count))
+    return damaged("short payload");
+  out.maxTiles = maxTiles;
+  out.maxPolys = maxPolys;
+  out.tilesX = tilesX;
+  out.tilesY = tilesY;
+  bool sameLayout = out.maxTiles == layout.maxTiles && out.maxPolys == layout.maxPolys &&
+                    out.tilesX == layout.tilesX && out.tilesY == layout.tilesY &&
+                    SameFloat(out.tileWidth, layout.tileWidth) &&
+                    SameFloat(out.tileHeight, layout.tileHeight);
+  for (int i = 0; i < 3; ++i) sameLayout = sameLayout && SameFloat(out.origin[i], layout.origin[i]);
+  if (!sameLayout) return damaged("grid");
+  if (count == 0 || int64_t(count) > int64_t(layout.tilesX) * layout.tilesY ||
+      count > static_cast<uint32_t>(layout.maxTiles))
+    return damaged("tile count");
+  for (uint32_t i = 0; i < count; ++i) {
     uint32_t n = 0;
-    if (!f.read(reinterpret_cast<char*>(&n), sizeof n) || n == 0 || n > (64u << 20)) {
-      error = "cache file " + path + " is damaged";
-      return false;
-    }
-    std::vector<uint8_t> tile(n);
-    if (!f.read(reinterpret_cast<char*>(tile.data()), static_cast<std::streamsize>(n))) {
-      error = "cache file " + path + " is damaged";
-      return false;
-    }
+    std::vector<uint8_t> tile;
+    if (!r.Get(n) || !r.Get(tile, n)) return damaged("tile " + std::to_string(i) + " cut short");
+    std::string why;
+    if (!TileIsSound(tile, layout, why)) return damaged("tile " + std::to_string(i) + ": " + why);
     out.tiles.push_back(std::move(tile));
   }
-  uint64_t check = 0;
-  if (!f.read(reinterpret_cast<char*>(&check), sizeof check) ||
-      check != (hash ^ 0x9e3779b97f4a7c15ull)) {
-    error = "cache file " + path + " is damaged";
-    return false;
-  }
+  if (r.left != 0) return damaged("bytes after the last tile");
   t = std::move(out);
   return true;
 }

@@ -377,13 +377,15 @@ bool NavSystem::BuildNow() {
     path = (std::filesystem::path(dataDir_) / "navcache" / name).string();
   }
   bool fromCache = false;
-  if (!path.empty()) {
+  const nav_detail::CacheKey key{nav_detail::HashSettings(settings), nav_detail::HashGeometry(in)};
+  nav_detail::NavTiles layout;
+  if (!path.empty() && nav_detail::PlanTiles(in, settings, layout, error)) {
     std::error_code ec;
     bool exists = std::filesystem::exists(path, ec);
-    if (nav_detail::LoadTiles(path, hash, tiles, error)) {
+    if (nav_detail::LoadTiles(path, key, layout, tiles, error)) {
       m.nav = nav_detail::CreateNavMesh(tiles);
       fromCache = m.nav != nullptr;
-      if (!m.nav) spdlog::warn("navigation: cache file {} is damaged; rebuilding", path);
+      if (!m.nav) spdlog::warn("navigation: cache file {} is refused by Detour; rebuilding", path);
     } else if (exists) {
       spdlog::warn("navigation: {}; rebuilding", error);
     }
@@ -398,7 +400,7 @@ bool NavSystem::BuildNow() {
       spdlog::error("navigation: mesh build failed: Detour refused the tiles");
       return false;
     }
-    if (!path.empty() && !nav_detail::SaveTiles(path, hash, tiles, error))
+    if (!path.empty() && !nav_detail::SaveTiles(path, key, tiles, error))
       spdlog::warn("navigation: could not cache the mesh: {}", error);
   }
   m.query = dtAllocNavMeshQuery();

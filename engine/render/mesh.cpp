@@ -10,7 +10,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "engine/platform/picture.hpp"
+#include "engine/platform/paths.hpp"
 
 namespace eng::render {
 
@@ -331,7 +331,7 @@ MeshPtr FindMesh(const std::string& nameOrPath) {
       ss << in.rdbuf();
       ParseObj(ss.str(), nameOrPath, m, error);
     } else if (ext == ".gltf" || ext == ".glb") {
-      LoadGltf(path->string(), m, error);
+      LoadGltf(path->string(), g_contentRoot, m, error);
     } else {
       error = "mesh file " + path->string() + " is neither .obj, .gltf nor .glb";
     }

@@ -40,9 +40,20 @@ bool PrimitiveByName(const std::string& name, PrimitiveType& out);
 
 // Parses OBJ text (v, vt, vn, f with polygons); errors name the line.
 bool ParseObj(const std::string& text, const std::string& name, Mesh& out, std::string& error);
+// [limit: 256 MiB per file read, 16M elements per accessor, 4M vertices per mesh, 100,000
+// node instances] glTF files past these are refused, so no file can ask for unbounded memory
+// or time.
+inline constexpr uintmax_t kMaxGltfFileBytes = 256ull << 20;
+inline constexpr size_t kMaxGltfElements = size_t(1) << 24;
+inline constexpr size_t kMaxGltfVertices = size_t(1) << 22;
+inline constexpr int kMaxGltfNodeVisits = 100000;
+
 // Reads a .gltf or .glb file; every triangle primitive of the default scene, node transforms
-// applied, merged into one mesh.
-bool LoadGltf(const std::string& path, Mesh& out, std::string& error);
+// applied, merged into one mesh. Every index, offset, stride and count is checked against
+// the buffer it points into; files it names (buffers, pictures) must resolve inside
+// contentRoot (data: URIs are fine). Errors name the file.
+bool LoadGltf(const std::string& path, const std::string& contentRoot, Mesh& out,
+              std::string& error);
 
 // A mesh by name: a primitive name, or a path relative to the content folder (.obj, .gltf,
 // .glb). Loaded meshes are cached by path. Missing or refused files give a small box

@@ -54,5 +54,17 @@ TEST(DataDir, UncreatableFolderIsLoggedNotThrown) {
   EXPECT_EQ(lines[0].rfind("error|", 0), 0u);
 }
 
+// A link whose target is missing could still send a write anywhere.
+TEST(ResolveContentPath, DanglingLinksAreRefused) {
+  test::ScratchDir scratch;
+  const fs::path root = scratch / "content";
+  fs::create_directories(root / "maps");
+  fs::create_symlink(scratch / "outside" / "new.map", root / "maps" / "out.map");
+  fs::create_symlink(root / "maps" / "later.map", root / "maps" / "in.map");
+  EXPECT_EQ(ResolveContentPath(root, "maps/out.map"), std::nullopt);
+  EXPECT_EQ(ResolveContentPath(root, "maps/in.map"), std::nullopt);
+  EXPECT_EQ(ResolveContentPath(root, "maps/later.map"), root / "maps" / "later.map");
+}
+
 }  // namespace
 }  // namespace eng
