@@ -160,9 +160,10 @@ TEST(LookUps, RegistryAnswersLikeAWalkThroughEveryChange) {
          m.w.Destroy(a->GetComponent<Wheel>());
          m.w.Frame(0.02f);
        }},
-      {"object destroyed",
+      {"objects destroyed",
        [&] {
          m.w.Destroy(copy);
+         m.w.Destroy(b);
          m.w.Frame(0.02f);
        }},
       {"survivor kept over a load",
