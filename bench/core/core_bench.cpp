@@ -1,4 +1,5 @@
-// The frame cost of many scripted objects, and the cost of copying a prefab.
+// The frame cost of many scripted objects, the cost of copying a prefab, and finding
+// components among many objects that have nothing to do with the query.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -6,6 +7,11 @@
 #include "engine/core/component.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input_system.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/frame.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/renderers.hpp"
 
 using namespace eng;
 
@@ -137,6 +143,69 @@ void BM_InstantiatePrefab(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InstantiatePrefab)->Unit(benchmark::kMicrosecond);
+
+class Marker : public Behaviour {
+  SL_COMPONENT(Marker)
+ public:
+  static void Reflect(Reflector<Marker>&) {}
+};
+
+// 2,000 objects, most in small hierarchies, one in ten with the component looked for.
+void BM_FindObjectsOfType(benchmark::State& state) {
+  World w;
+  for (int i = 0; i < 450; ++i) {
+    GameObject* root = w.CreateObject("Root");
+    for (int k = 0; k < 3; ++k) w.CreateObject("Child", &root->transform());
+  }
+  int n = 0;
+  for (int i = 0; i < 2000; i += 10) {
+    GameObject* go = w.CreateObject("Holder");
+    go->AddComponent<Marker>();
+    ++n;
+  }
+  w.Frame(1 / 60.0f);
+  for (auto _ : state) {
+    auto found = w.FindObjectsOfType<Marker>();
+    if (static_cast<int>(found.size()) != n) state.SkipWithError("count");
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["objects"] = static_cast<double>(w.objectCount());
+}
+BENCHMARK(BM_FindObjectsOfType)->Unit(benchmark::kMicrosecond);
+
+// Planning a frame of 50 mesh renderers, a camera and a light, next to idle objects (a
+// transform and nothing to draw, a quarter of them children): the idle ones should cost
+// next to nothing.
+void BM_PlanFrame(benchmark::State& state) {
+  const int idle = static_cast<int>(state.range(0));
+  World w;
+  w.AddSystem(std::make_unique<input::InputSystem>(w))->SetScreenSize(1280, 720);
+  GameObject* cam = w.CreateObject("Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<Camera>();
+  cam->transform().setPosition(vec3(0, 0, -10));
+  w.CreateObject("Sun")->AddComponent<Light>();
+  for (int i = 0; i < 50; ++i) {
+    GameObject* go = w.CreateObject("Crate");
+    go->transform().setPosition(vec3(i % 10 - 5, i / 10 - 2, 20));
+    go->AddComponent<MeshFilter>()->mesh = i % 2 ? "Box" : "Sphere";
+    go->AddComponent<MeshRenderer>();
+  }
+  GameObject* parent = nullptr;
+  for (int i = 0; i < idle; ++i) {
+    bool child = parent && i % 4 == 3;
+    GameObject* go = w.CreateObject("Idle", child ? &parent->transform() : nullptr);
+    if (!child) parent = go;
+  }
+  w.Frame(1 / 60.0f);
+  for (auto _ : state) {
+    render::FrameView f = render::PlanFrame(w, 1280, 720);
+    if (f.cameras.empty()) state.SkipWithError("no camera");
+    benchmark::DoNotOptimize(f.plannedDrawCalls);
+  }
+  state.counters["idle_objects"] = idle;
+}
+BENCHMARK(BM_PlanFrame)->Arg(0)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -54,6 +54,7 @@ void Transform::SetSiblingIndex(int index) {
   v.erase(std::find(v.begin(), v.end(), this));
   index = std::clamp(index, 0, static_cast<int>(v.size()));
   v.insert(v.begin() + index, this);
+  if (owner_->registered_) owner_->world().HierarchyChanged(owner_);
 }
 
 void Transform::SetAsLastSibling() {
@@ -164,7 +165,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     localScale_ = vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                        ps.z != 0 ? ws.z / ps.z : ws.z);
   }
+  owner_->RefreshActiveInHierarchy();
   if (owner_->registered_) {
+    w.HierarchyChanged(owner_);
     bool nowActive = owner_->activeInHierarchy();
     if (nowActive && !wasActive) w.ActivateHierarchy(owner_);
     if (!nowActive && wasActive) w.DeactivateHierarchy(owner_);
@@ -183,17 +186,19 @@ GameObject::~GameObject() {
   if (anchor_) anchor_->ptr = nullptr;
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent()) {
-    if (!t->gameObject()->activeSelf_) return false;
-  }
-  return true;
+void GameObject::RefreshActiveInHierarchy() {
+  const Transform* p = transform_.parent();
+  bool now = activeSelf_ && (!p || p->gameObject()->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;  // then nothing below changes either
+  activeInHierarchy_ = now;
+  for (Transform* ch : transform_.children()) ch->gameObject()->RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool was = activeInHierarchy();
   activeSelf_ = active;
+  RefreshActiveInHierarchy();
   if (!registered_) return;
   bool now = activeInHierarchy();
   if (now && !was)

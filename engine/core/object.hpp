@@ -108,7 +108,8 @@ class GameObject {
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Cached: kept up to date by SetActive and re-parenting.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
   bool CompareTag(const std::string& t) const { return tag == t; }
   // True once Destroy was asked for; the object is still live until the frame ends.
@@ -151,8 +152,12 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<Anchor> anchor_;
   uint64_t id_ = 0;
+  // Recomputes the cached flag here and below, stopping where it did not change.
+  void RefreshActiveInHierarchy();
+
   int sceneId_ = 0;  // 0 = the active scene, -1 = survives loads, -2 = prefab store
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
   bool registered_ = false;  // false while a loader or copier is still building it
 };
@@ -242,6 +247,9 @@ class Component {
   bool started_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not
   bool destroyed_ = false;
+  // Where the world's look-up registry holds it; -1 = not listed.
+  uint32_t bucket_ = 0;
+  int32_t slot_ = -1;
 };
 
 // Behaviours are components with callbacks; every component can have them here, so

@@ -10,7 +10,11 @@
 namespace eng {
 
 namespace {
-World* g_current = nullptr;
+// Newest last. A world leaves wherever it sits, so worlds may die in any order.
+std::vector<World*>& CurrentWorlds() {
+  static std::vector<World*> worlds;
+  return worlds;
+}
 
 bool Before(const Component* a, const Component* b) {
   int oa = a->Type().executionOrder, ob = b->Type().executionOrder;
@@ -39,8 +43,7 @@ struct World::Invocation {
 };
 
 World::World() {
-  previous_ = g_current;
-  g_current = this;
+  CurrentWorlds().push_back(this);
 }
 
 World::~World() {
@@ -65,14 +68,15 @@ World::~World() {
   seqById_.clear();
   systems_.clear();
   objects_.clear();
-  if (g_current == this) g_current = previous_;
+  std::erase(CurrentWorlds(), this);
 }
 
 World* World::current() {
-  return g_current;
+  auto& worlds = CurrentWorlds();
+  return worlds.empty() ? nullptr : worlds.back();
 }
 World& World::get() {
-  return *g_current;
+  return *current();
 }
 
 // ---- objects -------------------------------------------------------------------
@@ -90,6 +94,7 @@ GameObject* World::CreateObject(const std::string& name, Transform* parent) {
   if (parent) go->transform().SetParent(parent, false);
   go->registered_ = true;
   if (parent) go->sceneId_ = parent->root()->gameObject()->sceneId_;
+  rootsDirty_ = true;
   return go;
 }
 
@@ -100,6 +105,9 @@ void World::OnComponentAdded(Component* c) {
   pendingStart_.push_back(c);
   GameObject* go = c->gameObject_;
   if (!go->activeInHierarchy()) return;
+  // Listed before Awake, so the component finds itself and its peers.
+  const GameObject* root = go->transform().root()->gameObject();
+  if (root->registered_ && root->sceneId_ != -2) List(c);
   c->awoken_ = true;
   c->Awake();
   if (c->enabled_ && !c->destroyed_ && go->activeInHierarchy() && !c->enableCalled_) {
@@ -125,6 +133,8 @@ void World::RegisterBuilt(GameObject* root, int sceneId) {
       pendingStart_.push_back(c.get());
     }
   }
+  rootsDirty_ = true;
+  SyncListing(root);
 }
 
 void World::Awaken(const std::vector<GameObject*>& roots) {
@@ -155,10 +165,12 @@ void World::Awaken(const std::vector<GameObject*>& roots) {
 }
 
 void World::ActivateHierarchy(GameObject* go) {
+  SyncListing(go);
   Awaken({go});
 }
 
 void World::DeactivateHierarchy(GameObject* go) {
+  SyncListing(go);
   std::vector<GameObject*> all;
   CollectHierarchy(go, all);
   for (GameObject* o : all) {
@@ -245,6 +257,8 @@ void World::AdoptPrefab(GameObject* root) {
   std::vector<GameObject*> all;
   CollectHierarchy(root, all);
   for (GameObject* go : all) go->sceneId_ = -2;
+  rootsDirty_ = true;
+  SyncListing(root);
 }
 
 void World::Destroy(GameObject* go, float delay) {
@@ -302,9 +316,11 @@ void World::DestroyNow(GameObject* go) {
     for (auto& c : o->components_) {
       if (c->awoken_ && !c->destroyed_) {
         c->destroyed_ = true;
+        Unlist(c.get());
         c->OnDestroy();
       }
       c->destroyed_ = true;
+      Unlist(c.get());
       if (c->anchor_) c->anchor_->ptr = nullptr;
     }
   }
@@ -326,6 +342,7 @@ void World::DestroyNow(GameObject* go) {
     o->anchor_->ptr = nullptr;
     objects_.erase(id);
   }
+  rootsDirty_ = true;
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -338,9 +355,11 @@ void World::DestroyComponentNow(Component* c) {
   }
   if (c->awoken_ && !c->destroyed_) {
     c->destroyed_ = true;
+    Unlist(c);
     c->OnDestroy();
   }
   c->destroyed_ = true;
+  Unlist(c);
   auto gone = [c](Component* x) { return x == c; };
   std::erase_if(live_, gone);
   std::erase_if(newComponents_, gone);
@@ -378,11 +397,111 @@ void World::RunDestroys() {
 // ---- look-ups ------------------------------------------------------------------
 
 std::vector<GameObject*> World::roots() const {
-  std::vector<GameObject*> out;
-  for (auto& [id, go] : objects_) {
-    if (go->registered_ && go->sceneId_ != -2 && !go->transform().parent()) out.push_back(go.get());
+  if (rootsDirty_) {
+    roots_.clear();
+    for (auto& [id, go] : objects_) {
+      if (go->registered_ && go->sceneId_ != -2 && !go->transform().parent())
+        roots_.push_back(go.get());
+    }
+    rootsDirty_ = false;
   }
-  return out;
+  return roots_;
+}
+
+// ---- the component registry ----------------------------------------------------
+
+void World::List(Component* c) {
+  if (c->slot_ >= 0) return;
+  auto [it, fresh] = bucketOf_.try_emplace(typeid(*c), static_cast<uint32_t>(buckets_.size()));
+  if (fresh) buckets_.emplace_back();
+  Bucket& b = buckets_[it->second];
+  b.changed = ++stamp_;
+  // Queries have not seen a member of this class yet: they must check whether it matches.
+  if (b.items.empty()) newBucketStamp_ = stamp_;
+  c->bucket_ = it->second;
+  c->slot_ = static_cast<int32_t>(b.items.size());
+  b.items.push_back(c);
+}
+
+void World::Unlist(Component* c) {
+  if (c->slot_ < 0) return;
+  Bucket& b = buckets_[c->bucket_];
+  Component* last = b.items.back();
+  b.items[static_cast<size_t>(c->slot_)] = last;
+  last->slot_ = c->slot_;
+  b.items.pop_back();
+  c->slot_ = -1;
+  b.changed = ++stamp_;
+}
+
+void World::SyncListing(GameObject* go) {
+  const GameObject* root = go->transform().root()->gameObject();
+  SyncListing(go, root->registered_ && root->sceneId_ != -2);
+}
+
+void World::SyncListing(GameObject* go, bool rootListed) {
+  bool listed = rootListed && go->registered_ && go->activeInHierarchy();
+  for (auto& c : go->components_) {
+    if (listed && !c->destroyed_)
+      List(c.get());
+    else
+      Unlist(c.get());
+  }
+  for (Transform* ch : go->transform().children()) SyncListing(ch->gameObject(), rootListed);
+}
+
+void World::HierarchyChanged(GameObject* go) {
+  orderStamp_ = ++stamp_;
+  rootsDirty_ = true;
+  SyncListing(go);
+}
+
+namespace {
+// Sorts into hierarchy order: the root's id, then per level the sibling index plus one, then
+// 0 and the component's index (so an object's own components come before its children's).
+std::vector<uint64_t> HierarchyKey(const Component* c) {
+  std::vector<uint64_t> key;
+  const GameObject* go = c->gameObject();
+  const auto& own = go->components();
+  auto at = std::find_if(own.begin(), own.end(), [c](auto& p) { return p.get() == c; });
+  key.push_back(static_cast<uint64_t>(at - own.begin()));
+  key.push_back(0);
+  const Transform* t = &go->transform();
+  for (; t->parent(); t = t->parent())
+    key.push_back(static_cast<uint64_t>(t->GetSiblingIndex()) + 1);
+  key.push_back(t->gameObject()->id());
+  std::reverse(key.begin(), key.end());
+  return key;
+}
+}  // namespace
+
+const std::vector<Component*>& World::Listed(std::type_index type, Matcher matches) const {
+  Query& q = queries_[type];
+  bool stale = !q.built || q.stamp < orderStamp_;
+  if (!q.built || q.stamp < newBucketStamp_) {
+    q.match.resize(buckets_.size(), -1);
+    for (size_t i = 0; i < buckets_.size(); ++i) {
+      if (q.match[i] >= 0 || buckets_[i].items.empty()) continue;
+      q.match[i] = matches(buckets_[i].items.front()) ? 1 : 0;
+      if (q.match[i]) stale = true;
+    }
+  }
+  for (size_t i = 0; i < q.match.size() && !stale; ++i)
+    if (q.match[i] == 1 && buckets_[i].changed > q.stamp) stale = true;
+  if (stale) {
+    std::vector<std::pair<std::vector<uint64_t>, Component*>> keyed;
+    for (size_t i = 0; i < q.match.size(); ++i) {
+      if (q.match[i] != 1) continue;
+      for (Component* c : buckets_[i].items) keyed.emplace_back(HierarchyKey(c), c);
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    q.result.clear();
+    for (auto& [key, c] : keyed) q.result.push_back(c);
+  }
+  q.built = true;
+  q.stamp = stamp_;
+  return q.result;
 }
 
 GameObject* World::Find(const std::string& nameOrPath) const {

@@ -29,6 +29,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -70,7 +72,8 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world that game code's static helpers talk to (the last one constructed).
+  // The world that game code's static helpers talk to: the newest one still alive (worlds
+  // may be destroyed in any order), or null when there is none.
   static World* current();
   static World& get();
 
@@ -90,11 +93,21 @@ class World {
   GameObject* Find(const std::string& nameOrPath) const;
   GameObject* FindWithTag(const std::string& tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+  // Components of class T or of any class derived from it (T may also be an interface a
+  // component class inherits), on active objects, enabled or not: callers check enabled().
+  // Hierarchy order: roots in creation order, each depth first (parent, then its children in
+  // sibling order), and an object's components in the order they were added.
+  // Without includeInactive the answer comes from a per-class registry kept up to date as
+  // components come and go and objects are (de)activated or re-parented, so a query costs
+  // about the number of matches, not the number of objects. After a change that concerns
+  // the query's classes, or any re-parenting, the next query sorts its matches once more.
+  // With includeInactive the whole tree is walked every time: keep it out of frame code.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-  std::vector<GameObject*> roots() const;  // scene and survivor roots, prefabs excluded
+  // Scene and survivor roots in creation order, prefabs excluded; cached between changes.
+  std::vector<GameObject*> roots() const;
   size_t objectCount() const { return objects_.size(); }
 
   // ---- time ----
@@ -141,8 +154,9 @@ class World {
 
   // ---- used by the object model ----
   void OnComponentAdded(Component* c);
-  void ActivateHierarchy(GameObject* go);                  // after an object became active
-  void DeactivateHierarchy(GameObject* go);                // after an object became inactive
+  void ActivateHierarchy(GameObject* go);    // after an object became active
+  void DeactivateHierarchy(GameObject* go);  // after an object became inactive
+  void HierarchyChanged(GameObject* go);     // after re-parenting or a sibling-order change
   void RegisterBuilt(GameObject* root, int sceneId);       // give loader-built objects life
   GameObject* NewDetachedObject(const std::string& name);  // for loaders: no callbacks yet
   // Deletes an object that never got life (a loader's refused work); no callbacks.
@@ -188,6 +202,35 @@ class World {
   void FinishLoad(const std::vector<GameObject*>& roots);
   void CollectHierarchy(GameObject* go, std::vector<GameObject*>& out) const;
 
+  // The registry behind FindObjectsOfType: one bucket per concrete class.
+  struct Bucket {
+    std::vector<Component*> items;  // unordered; Component::slot_ is the position
+    uint64_t changed = 0;           // stamp of the last change
+  };
+  struct Query {
+    std::vector<signed char> match;  // per bucket: 1 matches, 0 does not, -1 not known yet
+    std::vector<Component*> result;  // in hierarchy order
+    uint64_t stamp = 0;              // result is as of this stamp
+    bool built = false;
+  };
+  using Matcher = bool (*)(const Component*);
+  template <class T>
+  static bool IsA(const Component* c) {
+    return dynamic_cast<const T*>(c) != nullptr;
+  }
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>)
+      return static_cast<T*>(c);
+    else
+      return dynamic_cast<T*>(c);
+  }
+  const std::vector<Component*>& Listed(std::type_index type, Matcher matches) const;
+  // Brings the registry in line with the subtree's state (active, prefab, registered).
+  void SyncListing(GameObject* go);
+  void SyncListing(GameObject* go, bool rootListed);
+  void List(Component* c);
+  void Unlist(Component* c);
   TimeState time_;
   std::vector<std::unique_ptr<System>> systems_;
   std::map<uint64_t, std::unique_ptr<GameObject>> objects_;  // by id: creation order
@@ -212,21 +255,38 @@ class World {
   int sceneIndex_ = -1;
   std::string pendingScene_;
   int pendingIndex_ = -1;
-  World* previous_ = nullptr;
+  std::vector<Bucket> buckets_;
+  std::unordered_map<std::type_index, uint32_t> bucketOf_;
+  mutable std::unordered_map<std::type_index, Query> queries_;
+  uint64_t stamp_ = 0;
+  uint64_t orderStamp_ = 0;      // the last re-parenting or sibling change
+  uint64_t newBucketStamp_ = 0;  // the last time a bucket went from empty to used
+  mutable std::vector<GameObject*> roots_;
+  mutable bool rootsDirty_ = true;
 };
 
 template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
+  if (!includeInactive) {
+    const auto& found = Listed(typeid(T), &IsA<T>);
+    return found.empty() ? nullptr : As<T>(found.front());
+  }
   for (GameObject* r : roots()) {
-    if (auto* c = r->GetComponentInChildren<T>(includeInactive)) return c;
+    if (auto* c = r->GetComponentInChildren<T>(true)) return c;
   }
   return nullptr;
 }
 template <class T>
 std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
+  if (!includeInactive) {
+    const auto& found = Listed(typeid(T), &IsA<T>);
+    out.reserve(found.size());
+    for (Component* c : found) out.push_back(As<T>(c));
+    return out;
+  }
   for (GameObject* r : roots()) {
-    for (T* c : r->GetComponentsInChildren<T>(includeInactive)) out.push_back(c);
+    for (T* c : r->GetComponentsInChildren<T>(true)) out.push_back(c);
   }
   return out;
 }

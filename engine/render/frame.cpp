@@ -103,11 +103,10 @@ uint32_t PackColor(const Color& c) {
   return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
 }
 
-FrameView PlanFrame(World& world, int width, int height) {
-  FrameView f;
-  f.width = std::max(1, width);
-  f.height = std::max(1, height);
-  f.quality = QualitySettings::current();
+namespace {
+
+// The scene's first enabled render settings, or the defaults: ambient light, fog and sky.
+void PlanEnvironment(World& world, FrameView& f) {
   static const RenderSettings defaults;
   const RenderSettings* found = &defaults;
   for (RenderSettings* s : world.FindObjectsOfType<RenderSettings>()) {
@@ -127,18 +126,28 @@ FrameView PlanFrame(World& world, int width, int height) {
   f.skyTop = rs.skyTopColor;
   f.skyHorizon = rs.skyHorizonColor;
   f.skyBottom = rs.skyBottomColor;
+}
 
+std::vector<Camera*> EnabledCamerasByDepth(World& world) {
   std::vector<Camera*> cameras;
   for (Camera* c : world.FindObjectsOfType<Camera>())
     if (c->enabled()) cameras.push_back(c);
   std::stable_sort(cameras.begin(), cameras.end(),
                    [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  return cameras;
+}
+
+// The first camera (in depth order) tagged MainCamera, else the first one.
+const Camera* MainCamera(const std::vector<Camera*>& cameras) {
   const Camera* main = nullptr;
   for (const Camera* c : cameras)
     if (!main || (c->tag() == "MainCamera" && main->tag() != "MainCamera")) main = c;
-  vec3 eye = main ? main->transform().position() : vec3(0);
+  return main;
+}
 
-  // Lights: directional ones first (brightest first), then the nearest others.
+// Directional lights first (brightest first), then the others nearest `eye`, up to the
+// quality level's pixel lights.
+void PlanLights(World& world, const vec3& eye, FrameView& f) {
   std::vector<std::pair<float, LightData>> lights;
   for (Light* l : world.FindObjectsOfType<Light>()) {
     if (!l->enabled() || l->intensity <= 0) continue;
@@ -160,7 +169,10 @@ FrameView PlanFrame(World& world, int width, int height) {
     if (static_cast<int>(f.lights.size()) >= f.quality.pixelLights) break;
     f.lights.push_back(d);
   }
+}
 
+// Every enabled mesh renderer with a mesh, with its world bounding sphere.
+std::vector<Drawable> CollectDrawables(World& world) {
   std::vector<Drawable> drawables;
   for (MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>()) {
     if (!r->enabled()) continue;
@@ -177,124 +189,171 @@ FrameView PlanFrame(World& world, int width, int height) {
     d.radius = lr * s;
     drawables.push_back(std::move(d));
   }
+  return drawables;
+}
 
-  // Shadows of the main directional light, over a box around the main camera's view.
-  if (f.quality.shadows && main && !f.lights.empty() && f.lights[0].castsShadows) {
-    vec3 dir = f.lights[0].direction;
-    vec3 centre = eye + main->transform().forward() * 12.0f;
-    const float extent = 24;
-    vec3 up = std::fabs(dir.y) > 0.95f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-    glm::mat4 view = glm::lookAt(centre - dir * 60.0f, centre, up);
-    glm::mat4 proj = glm::ortho(-extent, extent, -extent, extent, 1.0f, 140.0f);
-    f.shadows = true;
-    f.shadowViewProjection = proj * view;
-    Frustum box(f.shadowViewProjection);
-    std::map<uint64_t, size_t> byMesh;
-    for (const Drawable& d : drawables) {
-      if (!d.renderer->castShadows || d.material->blended() || !box.Sphere(d.centre, d.radius))
-        continue;
-      auto [it, fresh] = byMesh.emplace(d.mesh->id, f.shadowCasters.size());
-      if (fresh) f.shadowCasters.push_back(InstanceBatch{d.mesh, d.material, {}, 0});
-      f.shadowCasters[it->second].models.push_back(d.model);
+// Shadows of the main directional light, over a box around the main camera's view.
+void PlanShadows(const Camera* main, const vec3& eye, const std::vector<Drawable>& drawables,
+                 FrameView& f) {
+  if (!f.quality.shadows || !main || f.lights.empty() || !f.lights[0].castsShadows) return;
+  vec3 dir = f.lights[0].direction;
+  vec3 centre = eye + main->transform().forward() * 12.0f;
+  const float extent = 24;
+  vec3 up = std::fabs(dir.y) > 0.95f ? vec3(0, 0, 1) : vec3(0, 1, 0);
+  glm::mat4 view = glm::lookAt(centre - dir * 60.0f, centre, up);
+  glm::mat4 proj = glm::ortho(-extent, extent, -extent, extent, 1.0f, 140.0f);
+  f.shadows = true;
+  f.shadowViewProjection = proj * view;
+  Frustum box(f.shadowViewProjection);
+  std::map<uint64_t, size_t> byMesh;
+  for (const Drawable& d : drawables) {
+    if (!d.renderer->castShadows || d.material->blended() || !box.Sphere(d.centre, d.radius))
+      continue;
+    auto [it, fresh] = byMesh.emplace(d.mesh->id, f.shadowCasters.size());
+    if (fresh) f.shadowCasters.push_back(InstanceBatch{d.mesh, d.material, {}, 0});
+    f.shadowCasters[it->second].models.push_back(d.model);
+  }
+}
+
+// What draws quads rather than meshes; looked up once for all cameras.
+struct QuadSources {
+  std::vector<ParticleSystem*> particles;
+  std::vector<LineRenderer*> lines;
+  std::vector<Decal*> decals;
+};
+
+// Opaque meshes instanced per mesh and material; blended ones one by one, far to near.
+void AddMeshBatches(const Camera& cam, const Frustum& fr, const std::vector<Drawable>& drawables,
+                    CameraView& v) {
+  std::map<std::pair<uint64_t, uint64_t>, size_t> index;
+  for (const Drawable& d : drawables) {
+    if (!InMask(cam.cullingMask, d.layer) || !fr.Sphere(d.centre, d.radius)) continue;
+    if (d.material->blended()) {
+      v.blended.push_back(
+          InstanceBatch{d.mesh, d.material, {d.model}, glm::length(d.centre - v.position)});
+      continue;
+    }
+    auto [it, fresh] = index.emplace(std::make_pair(d.mesh->id, d.material->id()), v.opaque.size());
+    if (fresh) v.opaque.push_back(InstanceBatch{d.mesh, d.material, {}, 0});
+    v.opaque[it->second].models.push_back(d.model);
+  }
+  std::stable_sort(v.blended.begin(), v.blended.end(),
+                   [](const auto& a, const auto& b) { return a.depth > b.depth; });
+}
+
+void AddParticleQuads(const Camera& cam, const Frustum& fr,
+                      const std::vector<ParticleSystem*>& particles, CameraView& v) {
+  vec3 camRight = cam.transform().right(), camUp = cam.transform().up();
+  for (ParticleSystem* ps : particles) {
+    if (!ps->enabled() || ps->particles().empty() ||
+        !InMask(cam.cullingMask, ps->gameObject()->layer))
+      continue;
+    MaterialPtr m = ps->sharedMaterial ? ps->drawnMaterial() : ParticleMaterial();
+    QuadBatch& b = BatchFor(v.quads, m, false);
+    glm::mat4 toWorld = ps->worldSpace ? glm::mat4(1) : ps->transform().localToWorld();
+    for (const auto& p : ps->particles()) {
+      vec3 c = vec3(toWorld * vec4(p.position, 1));
+      float h = ps->SizeOf(p) * 0.5f;
+      if (h <= 0 || !fr.Sphere(c, h * 1.5f)) continue;
+      vec3 r = camRight * h, u = camUp * h;
+      const vec3 q[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
+      AddQuad(b.vertices, q, PackColor(ps->ColorOf(p)));
     }
   }
+}
+
+// Each segment a quad turned to face the camera.
+void AddLineQuads(const Camera& cam, const std::vector<LineRenderer*>& lines, CameraView& v) {
+  vec3 camRight = cam.transform().right();
+  for (LineRenderer* lr : lines) {
+    int n = lr->positionCount();
+    if (!lr->enabled() || n < 2 || !InMask(cam.cullingMask, lr->gameObject()->layer)) continue;
+    MaterialPtr m = lr->sharedMaterial ? lr->drawnMaterial() : LineMaterial();
+    QuadBatch& b = BatchFor(v.quads, m, false);
+    for (int i = 0; i + 1 < n; ++i) {
+      vec3 a = lr->WorldPoint(i), c = lr->WorldPoint(i + 1);
+      float ta = float(i) / (n - 1), tc = float(i + 1) / (n - 1);
+      vec3 seg = c - a;
+      if (glm::length(seg) < 1e-6f) continue;
+      vec3 side = glm::cross(seg, v.position - (a + c) * 0.5f);
+      if (glm::length(side) < 1e-6f) side = camRight;
+      side = glm::normalize(side);
+      float wa = (lr->startWidth + (lr->endWidth - lr->startWidth) * ta) * 0.5f;
+      float wc = (lr->startWidth + (lr->endWidth - lr->startWidth) * tc) * 0.5f;
+      uint32_t ca = PackColor(Mix(lr->startColor, lr->endColor, ta));
+      uint32_t cc = PackColor(Mix(lr->startColor, lr->endColor, tc));
+      QuadVertex q[4] = {{a - side * wa, {0, 0}, ca},
+                         {a + side * wa, {1, 0}, ca},
+                         {c + side * wc, {1, 1}, cc},
+                         {c - side * wc, {0, 1}, cc}};
+      for (int k : {0, 1, 2, 0, 2, 3}) b.vertices.push_back(q[k]);
+    }
+  }
+}
+
+void AddDecalQuads(const Camera& cam, const Frustum& fr, const std::vector<Decal*>& decals,
+                   CameraView& v) {
+  for (Decal* d : decals) {
+    if (!d->enabled() || !InMask(cam.cullingMask, d->gameObject()->layer)) continue;
+    const Transform& t = d->transform();
+    vec3 c = t.position() + t.forward() * 0.002f;
+    if (!fr.Sphere(c, glm::length(d->size) * glm::length(t.lossyScale()))) continue;
+    MaterialPtr m = d->sharedMaterial ? d->drawnMaterial() : DecalMaterial();
+    QuadBatch& b = BatchFor(v.quads, m, true);
+    vec3 r = t.TransformVector(vec3(d->size.x * 0.5f, 0, 0));
+    vec3 u = t.TransformVector(vec3(0, d->size.y * 0.5f, 0));
+    const vec3 q[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
+    AddQuad(b.vertices, q, PackColor(d->color));
+  }
+}
+
+CameraView PlanCamera(Camera& cam, const std::vector<Drawable>& drawables,
+                      const QuadSources& quads) {
+  CameraView v;
+  v.camera = &cam;
+  v.view = cam.worldToCameraMatrix();
+  v.projection = cam.projectionMatrix();
+  v.position = cam.transform().position();
+  v.pixelRect = cam.pixelRect();
+  v.clear = cam.clearFlags;
+  v.background = cam.backgroundColor;
+  v.farPlane = cam.farClipPlane;
+  Frustum fr(v.projection * v.view);
+  AddMeshBatches(cam, fr, drawables, v);
+  AddParticleQuads(cam, fr, quads.particles, v);
+  AddLineQuads(cam, quads.lines, v);
+  AddDecalQuads(cam, fr, quads.decals, v);
+  std::erase_if(v.quads, [](const QuadBatch& b) { return b.vertices.empty(); });
+  // Decals sit on opaque surfaces: draw them before anything blended.
+  std::stable_partition(v.quads.begin(), v.quads.end(), [](const QuadBatch& b) { return b.decal; });
+  return v;
+}
+
+int DrawCallsOf(const CameraView& v) {
+  return (v.clear == CameraClearFlags::Skybox ? 1 : 0) +
+         static_cast<int>(v.opaque.size() + v.blended.size() + v.quads.size());
+}
+
+}  // namespace
+
+FrameView PlanFrame(World& world, int width, int height) {
+  FrameView f;
+  f.width = std::max(1, width);
+  f.height = std::max(1, height);
+  f.quality = QualitySettings::current();
+  PlanEnvironment(world, f);
+  std::vector<Camera*> cameras = EnabledCamerasByDepth(world);
+  const Camera* main = MainCamera(cameras);
+  vec3 eye = main ? main->transform().position() : vec3(0);
+  PlanLights(world, eye, f);
+  std::vector<Drawable> drawables = CollectDrawables(world);
+  PlanShadows(main, eye, drawables, f);
   f.plannedDrawCalls = static_cast<int>(f.shadowCasters.size());
-
-  std::vector<ParticleSystem*> particles = world.FindObjectsOfType<ParticleSystem>();
-  std::vector<LineRenderer*> lines = world.FindObjectsOfType<LineRenderer>();
-  std::vector<Decal*> decals = world.FindObjectsOfType<Decal>();
-
+  QuadSources quads{world.FindObjectsOfType<ParticleSystem>(),
+                    world.FindObjectsOfType<LineRenderer>(), world.FindObjectsOfType<Decal>()};
   for (Camera* cam : cameras) {
-    CameraView v;
-    v.camera = cam;
-    v.view = cam->worldToCameraMatrix();
-    v.projection = cam->projectionMatrix();
-    v.position = cam->transform().position();
-    v.pixelRect = cam->pixelRect();
-    v.clear = cam->clearFlags;
-    v.background = cam->backgroundColor;
-    v.farPlane = cam->farClipPlane;
-    Frustum fr(v.projection * v.view);
-    vec3 camRight = cam->transform().right(), camUp = cam->transform().up();
-
-    std::map<std::pair<uint64_t, uint64_t>, size_t> index;
-    for (const Drawable& d : drawables) {
-      if (!InMask(cam->cullingMask, d.layer) || !fr.Sphere(d.centre, d.radius)) continue;
-      if (d.material->blended()) {
-        v.blended.push_back(
-            InstanceBatch{d.mesh, d.material, {d.model}, glm::length(d.centre - v.position)});
-        continue;
-      }
-      auto [it, fresh] =
-          index.emplace(std::make_pair(d.mesh->id, d.material->id()), v.opaque.size());
-      if (fresh) v.opaque.push_back(InstanceBatch{d.mesh, d.material, {}, 0});
-      v.opaque[it->second].models.push_back(d.model);
-    }
-    std::stable_sort(v.blended.begin(), v.blended.end(),
-                     [](const auto& a, const auto& b) { return a.depth > b.depth; });
-
-    for (ParticleSystem* ps : particles) {
-      if (!ps->enabled() || ps->particles().empty() ||
-          !InMask(cam->cullingMask, ps->gameObject()->layer))
-        continue;
-      MaterialPtr m = ps->sharedMaterial ? ps->drawnMaterial() : ParticleMaterial();
-      QuadBatch& b = BatchFor(v.quads, m, false);
-      glm::mat4 toWorld = ps->worldSpace ? glm::mat4(1) : ps->transform().localToWorld();
-      for (const auto& p : ps->particles()) {
-        vec3 c = vec3(toWorld * vec4(p.position, 1));
-        float h = ps->SizeOf(p) * 0.5f;
-        if (h <= 0 || !fr.Sphere(c, h * 1.5f)) continue;
-        vec3 r = camRight * h, u = camUp * h;
-        const vec3 q[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
-        AddQuad(b.vertices, q, PackColor(ps->ColorOf(p)));
-      }
-    }
-
-    for (LineRenderer* lr : lines) {
-      int n = lr->positionCount();
-      if (!lr->enabled() || n < 2 || !InMask(cam->cullingMask, lr->gameObject()->layer)) continue;
-      MaterialPtr m = lr->sharedMaterial ? lr->drawnMaterial() : LineMaterial();
-      QuadBatch& b = BatchFor(v.quads, m, false);
-      for (int i = 0; i + 1 < n; ++i) {
-        vec3 a = lr->WorldPoint(i), c = lr->WorldPoint(i + 1);
-        float ta = float(i) / (n - 1), tc = float(i + 1) / (n - 1);
-        vec3 seg = c - a;
-        if (glm::length(seg) < 1e-6f) continue;
-        vec3 side = glm::cross(seg, v.position - (a + c) * 0.5f);
-        if (glm::length(side) < 1e-6f) side = camRight;
-        side = glm::normalize(side);
-        float wa = (lr->startWidth + (lr->endWidth - lr->startWidth) * ta) * 0.5f;
-        float wc = (lr->startWidth + (lr->endWidth - lr->startWidth) * tc) * 0.5f;
-        uint32_t ca = PackColor(Mix(lr->startColor, lr->endColor, ta));
-        uint32_t cc = PackColor(Mix(lr->startColor, lr->endColor, tc));
-        QuadVertex q[4] = {{a - side * wa, {0, 0}, ca},
-                           {a + side * wa, {1, 0}, ca},
-                           {c + side * wc, {1, 1}, cc},
-                           {c - side * wc, {0, 1}, cc}};
-        for (int k : {0, 1, 2, 0, 2, 3}) b.vertices.push_back(q[k]);
-      }
-    }
-
-    for (Decal* d : decals) {
-      if (!d->enabled() || !InMask(cam->cullingMask, d->gameObject()->layer)) continue;
-      const Transform& t = d->transform();
-      vec3 c = t.position() + t.forward() * 0.002f;
-      if (!fr.Sphere(c, glm::length(d->size) * glm::length(t.lossyScale()))) continue;
-      MaterialPtr m = d->sharedMaterial ? d->drawnMaterial() : DecalMaterial();
-      QuadBatch& b = BatchFor(v.quads, m, true);
-      vec3 r = t.TransformVector(vec3(d->size.x * 0.5f, 0, 0));
-      vec3 u = t.TransformVector(vec3(0, d->size.y * 0.5f, 0));
-      const vec3 q[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
-      AddQuad(b.vertices, q, PackColor(d->color));
-    }
-    std::erase_if(v.quads, [](const QuadBatch& b) { return b.vertices.empty(); });
-    // Decals sit on opaque surfaces: draw them before anything blended.
-    std::stable_partition(v.quads.begin(), v.quads.end(),
-                          [](const QuadBatch& b) { return b.decal; });
-
-    f.plannedDrawCalls += (v.clear == CameraClearFlags::Skybox ? 1 : 0) +
-                          static_cast<int>(v.opaque.size() + v.blended.size() + v.quads.size());
-    f.cameras.push_back(std::move(v));
+    f.cameras.push_back(PlanCamera(*cam, drawables, quads));
+    f.plannedDrawCalls += DrawCallsOf(f.cameras.back());
   }
   return f;
 }

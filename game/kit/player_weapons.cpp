@@ -51,13 +51,18 @@ void PlayerWeapons::Start() {
   StartCoroutine(SelectWeapon(start, false, false), "SelectWeapon");
 }
 
+CameraControl* PlayerWeapons::Rig() {
+  if (!rig_ || !rig_->gameObject()->activeInHierarchy()) rig_ = CameraControl::Main();
+  return rig_;
+}
+
 void PlayerWeapons::Update() {
   float now = eng::Time::time();
   switching = now - switchTime < kSwitchWindow;
 
   FPSPlayer* player = FPSPlayerComponent;
   InputControl* in = player ? player->InputComponent.get() : nullptr;
-  CameraControl* rig = CameraControl::Main();
+  CameraControl* rig = Rig();
   CustomCharacterController* ccc = CustomCharacterController::instance;
   if (in && in->injectHold && ccc && ccc->totalMedicKitsAvailable >= 1 && !(rig && rig->rotating)) {
     if (WeaponBehavior* w = CurrentWeaponBehaviorComponent) w->CancelWeaponPull(false);
@@ -88,7 +93,7 @@ eng::Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool en
   FPSPlayer* player = FPSPlayerComponent ? FPSPlayerComponent.get() : FPSPlayer::Find();
   FPSRigidBodyWalker* walker = player ? player->FPSWalkerComponent.get() : nullptr;
   Ironsights* sights = player ? player->IronsightsComponent.get() : nullptr;
-  CameraControl* rig = CameraControl::Main();
+  CameraControl* rig = Rig();
   eng::Animator* camAnim = rig ? rig->GetComponent<eng::Animator>() : nullptr;
 
   WeaponBehavior* current = WeaponAt(currentWeapon);

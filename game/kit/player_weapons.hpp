@@ -18,6 +18,7 @@ namespace game {
 
 class WeaponBehavior;
 class FPSPlayer;
+class CameraControl;
 
 class PlayerWeapons : public eng::Behaviour {
   SL_COMPONENT(PlayerWeapons)
@@ -62,7 +63,11 @@ class PlayerWeapons : public eng::Behaviour {
   static void Reflect(eng::Reflector<PlayerWeapons>& r);
 
  private:
+  // The camera rig, found once; looked up again only when it is gone or inactive.
+  CameraControl* Rig();
+
   float injectorDrawnTime_ = -1;  // when the injector came out for an injection
+  eng::Ref<CameraControl> rig_;
 };
 
 }  // namespace game
