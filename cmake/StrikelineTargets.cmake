@@ -9,7 +9,7 @@ if(STRIKELINE_SANITIZE)
   target_link_options(strikeline_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# strikeline_library(NAME SOURCES... DEPS ...): one static library per folder.
+# strikeline_library(NAME SOURCES... DEPS ...): a static library (engine: one per folder).
 function(strikeline_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/support/run_game.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,17 +25,7 @@ Result RunGame(const std::string& args) {
   return eng::test::RunBinary(STRIKELINE_BINARY_PATH, args);
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() /
-           ("sl_app_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  static inline int counter = 0;
-};
+using eng::test::ScratchDir;
 
 fs::path SourceContent() {
   return fs::path(STRIKELINE_SOURCE_DIR_PATH) / "content";
@@ -43,9 +34,9 @@ fs::path SourceContent() {
 }  // namespace
 
 TEST(App, HeadlessRunEndsWithASummaryLine) {
-  TempDir data;
+  ScratchDir data;
   Result r =
-      RunGame("--headless --seconds 3 --scene CoreDemo --data-dir " + Quote(data.path.string()));
+      RunGame("--headless --seconds 3 --scene CoreDemo --data-dir " + Quote(data.path().string()));
   ASSERT_EQ(r.code, 0) << r.out;
   auto j = nlohmann::json::parse(r.lastLine);
   EXPECT_EQ(j["scene"], "CoreDemo");
@@ -54,7 +45,7 @@ TEST(App, HeadlessRunEndsWithASummaryLine) {
   EXPECT_NEAR(j["game_time"].get<double>(), 3.0, 1e-3);
   EXPECT_EQ(j["time_scale"], 1.0);
   EXPECT_GT(j["demo_spawned"].get<int>(), 5);
-  EXPECT_TRUE(fs::exists(data.path / "prefs.db"));
+  EXPECT_TRUE(fs::exists(data.path() / "prefs.db"));
 }
 
 // The demo scenes' components come from the app: each scene runs and moves its figure.
@@ -77,23 +68,23 @@ TEST(App, DemoScenesRun) {
 }
 
 TEST(App, SameSeedSameRun) {
-  TempDir a, b;
+  ScratchDir a, b;
   auto strip = [](const std::string& line) {
     auto j = nlohmann::json::parse(line);
     j.erase("wall_time");
     return j.dump();
   };
   Result r1 = RunGame("--headless --frames 120 --seed 7 --scene CoreDemo --data-dir " +
-                      Quote(a.path.string()));
+                      Quote(a.path().string()));
   Result r2 = RunGame("--headless --frames 120 --seed 7 --scene CoreDemo --data-dir " +
-                      Quote(b.path.string()));
+                      Quote(b.path().string()));
   ASSERT_EQ(r1.code, 0);
   EXPECT_EQ(strip(r1.lastLine), strip(r2.lastLine));
 }
 
 TEST(App, BadCommandLinesAndMissingContentExitWithTwo) {
-  TempDir data;
-  std::string d = " --data-dir " + Quote(data.path.string());
+  ScratchDir data;
+  std::string d = " --data-dir " + Quote(data.path().string());
   const std::pair<const char*, std::string> cases[] = {
       {"unknown flag", "--bogus" + d},
       {"missing value", "--headless --frames" + d},
@@ -109,9 +100,9 @@ TEST(App, ContentCheckPassesOnTheGameAndNamesTheFaultInABrokenCopy) {
   Result ok = RunGame("--check-content --content " + Quote(SourceContent().string()));
   EXPECT_EQ(ok.code, 0) << ok.out;
 
-  TempDir copy;
-  fs::copy(SourceContent(), copy.path / "content", fs::copy_options::recursive);
-  fs::path scene = copy.path / "content" / "scenes" / "CoreDemo.scene.json";
+  ScratchDir copy;
+  fs::copy(SourceContent(), copy.path() / "content", fs::copy_options::recursive);
+  fs::path scene = copy.path() / "content" / "scenes" / "CoreDemo.scene.json";
   std::ifstream in(scene);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -121,7 +112,7 @@ TEST(App, ContentCheckPassesOnTheGameAndNamesTheFaultInABrokenCopy) {
   text.replace(pos, std::string("\"degreesPerSecond\": 45").size(),
                "\"degreesPerSecond\": \"fast\"");
   std::ofstream(scene) << text;
-  Result bad = RunGame("--check-content --content " + Quote((copy.path / "content").string()));
+  Result bad = RunGame("--check-content --content " + Quote((copy.path() / "content").string()));
   EXPECT_EQ(bad.code, 2);
   EXPECT_NE(bad.out.find("CoreDemo.scene.json: object \"Spinner\": field "
                          "\"DemoSpinner.degreesPerSecond\": expected a number"),
@@ -130,8 +121,8 @@ TEST(App, ContentCheckPassesOnTheGameAndNamesTheFaultInABrokenCopy) {
 }
 
 TEST(App, PrefsCommandsPersistAcrossRuns) {
-  TempDir data;
-  std::string d = " --data-dir " + Quote(data.path.string());
+  ScratchDir data;
+  std::string d = " --data-dir " + Quote(data.path().string());
   EXPECT_EQ(RunGame("prefs set Cash int 250" + d).code, 0);
   EXPECT_EQ(RunGame("prefs set UserName string 'Ace Pilot'" + d).code, 0);
   EXPECT_EQ(RunGame("prefs get Cash" + d).lastLine, "250");

@@ -103,6 +103,13 @@ class LogCapture {
   std::ostringstream stream_;
 };
 
+// "f" + std::to_string(i), spelt as an append: GCC 12 at -O3 warns falsely (-Wrestrict) on the
+// inlined insert that operator+(const char*, std::string&&) becomes.
+inline std::string Numbered(std::string prefix, size_t i) {
+  prefix += std::to_string(i);
+  return prefix;
+}
+
 inline std::string ReadBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

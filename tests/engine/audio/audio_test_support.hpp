@@ -1,8 +1,6 @@
-// Helpers for the audio tests: scratch folders, synthetic clips, reading recordings back
-// and finding where sounds start in them.
+// Helpers for the audio tests: synthetic clips, reading recordings back and finding where
+// sounds start in them.
 #pragma once
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -14,28 +12,12 @@
 #include <vector>
 
 #include "engine/audio/clip.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "strikeline-audio-XXXXXX").string();
-    if (!mkdtemp(t.data())) std::abort();
-    path_ = t;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& n) const { return path_ / n; }
-
- private:
-  std::filesystem::path path_;
-};
+// The audio tests' name for the shared scratch folder.
+using TempDir = ScratchDir;
 
 // A mono clip of `frames` samples at `level` (a flat block: its start is unmistakable).
 inline AudioClip FlatClip(const std::string& name, int frames, float level) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/input/input_system.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng::input {
 namespace {
@@ -108,12 +109,12 @@ TEST(InputScript, LoadScriptNeedsAReadableFileAndAnInputService) {
   Fixture f;
   EXPECT_FALSE(LoadScript("/nonexistent/script.txt", error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos);
-  auto path = std::filesystem::temp_directory_path() / "sl_input_script_test.txt";
+  test::ScratchDir scratch;
+  auto path = scratch / "script.txt";
   std::ofstream(path) << "type \"hi\"\n";
   EXPECT_TRUE(LoadScript(path.string(), error)) << error;
   f.Frame();
   EXPECT_EQ(f.in->inputString(), "hi");
-  std::filesystem::remove(path);
 }
 
 }  // namespace

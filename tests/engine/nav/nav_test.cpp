@@ -9,6 +9,7 @@
 #include "engine/core/component.hpp"
 #include "engine/nav/nav_system.hpp"
 #include "engine/physics/physics_system.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -28,27 +29,17 @@ class WarnCount : public spdlog::sinks::base_sink<std::mutex> {
   void flush_() override {}
 };
 
-fs::path TempDir(const std::string& name) {
-  fs::path p =
-      fs::temp_directory_path() / ("strikeline_nav_" + name + "_" + std::to_string(::getpid()));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
-
 // A 20 x 20 floor around the origin, a wall across the middle (x = 0, z from -5 to 5) and a
 // separate 6 x 6 floor at x = 30 that no path reaches.
 class NavLevel : public ::testing::Test {
  protected:
-  fs::path data = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  eng::test::ScratchDir scratch;
+  fs::path data = scratch.path();
   std::unique_ptr<eng::World> world;
   eng::NavSystem* nav = nullptr;
 
   NavLevel() { MakeWorld(); }
-  ~NavLevel() override {
-    world.reset();
-    fs::remove_all(data);
-  }
+  ~NavLevel() override { world.reset(); }
 
   void MakeWorld() {
     world.reset();

@@ -91,11 +91,11 @@ TEST(PrefStoreTypedReads, ValuesSurviveReopenExactly) {
   {
     auto store = PrefStore::Open(dir.path());
     ASSERT_TRUE(store);
-    for (size_t i = 0; i < std::size(ints); ++i) store->SetInt("i" + std::to_string(i), ints[i]);
+    for (size_t i = 0; i < std::size(ints); ++i) store->SetInt(test::Numbered("i", i), ints[i]);
     for (size_t i = 0; i < std::size(floats); ++i)
-      store->SetFloat("f" + std::to_string(i), floats[i]);
+      store->SetFloat(test::Numbered("f", i), floats[i]);
     for (size_t i = 0; i < std::size(strings); ++i) {
-      store->SetString("s" + std::to_string(i), strings[i]);
+      store->SetString(test::Numbered("s", i), strings[i]);
       store->SetInt(strings[i], static_cast<int>(i));  // the same text works as a key
     }
     store->SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
@@ -103,13 +103,13 @@ TEST(PrefStoreTypedReads, ValuesSurviveReopenExactly) {
   auto store = PrefStore::Open(dir.path());
   ASSERT_TRUE(store);
   for (size_t i = 0; i < std::size(ints); ++i)
-    EXPECT_EQ(store->GetInt("i" + std::to_string(i), 7), ints[i]);
+    EXPECT_EQ(store->GetInt(test::Numbered("i", i), 7), ints[i]);
   for (size_t i = 0; i < std::size(floats); ++i)
-    EXPECT_EQ(std::bit_cast<uint32_t>(store->GetFloat("f" + std::to_string(i), 7)),
+    EXPECT_EQ(std::bit_cast<uint32_t>(store->GetFloat(test::Numbered("f", i), 7)),
               std::bit_cast<uint32_t>(floats[i]))
         << "float " << floats[i];
   for (size_t i = 0; i < std::size(strings); ++i) {
-    EXPECT_EQ(store->GetString("s" + std::to_string(i), "?"), strings[i]);
+    EXPECT_EQ(store->GetString(test::Numbered("s", i), "?"), strings[i]);
     EXPECT_EQ(store->GetInt(strings[i], -1), static_cast<int>(i));
   }
   EXPECT_TRUE(std::isnan(store->GetFloat("nan", 0)));

@@ -215,7 +215,7 @@ TEST(PrefsCli, ListedFloatsReadBackExactly) {
   {
     auto store = PrefStore::Open(dir.path());
     for (size_t i = 0; i < std::size(values); ++i)
-      store->SetFloat("f" + std::to_string(i), values[i]);
+      store->SetFloat(test::Numbered("f", i), values[i]);
   }
   std::ostringstream out, err;
   ASSERT_EQ(RunPrefsCommand({"list"}, dir.path(), out, err), 0);

@@ -11,6 +11,7 @@
 #include "engine/render/quality.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/renderers.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng::render {
 namespace {
@@ -141,7 +142,8 @@ TEST(Camera, MainCameraAndScreenMapping) {
 
 TEST(Materials, SharedByNameOwnCopiesAndNamedColours) {
   namespace fs = std::filesystem;
-  fs::path root = fs::temp_directory_path() / ("sl_materials_" + std::to_string(::getpid()));
+  test::ScratchDir scratch;
+  fs::path root = scratch.path();
   fs::create_directories(root / "materials");
   std::ofstream(root / "materials" / "Crate.material.json")
       << R"({"format": "strikeline-material", "version": 1, "color": [0.5, 0.25, 0],
@@ -173,7 +175,6 @@ TEST(Materials, SharedByNameOwnCopiesAndNamedColours) {
   FieldCodec<MaterialPtr>::Read(inline_, Json::parse(R"({"shader": "Lit", "glow": 1})"), ctx);
   EXPECT_EQ(ctx.errors.size(), 1u);
   SetMaterialContentRoot("content");
-  fs::remove_all(root);
 }
 
 struct Counter : public Behaviour {

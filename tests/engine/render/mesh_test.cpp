@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/render/texture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng::render {
 namespace {
@@ -94,7 +95,8 @@ f 1/1/1 2/2/1 3/3/1 -1/-1/-1
 }
 
 struct ContentDir {
-  fs::path root = fs::temp_directory_path() / ("sl_render_content_" + std::to_string(::getpid()));
+  test::ScratchDir scratch;
+  fs::path root = scratch.path();
   ContentDir() {
     fs::create_directories(root / "models");
     SetMeshContentRoot(root.string());
@@ -103,7 +105,6 @@ struct ContentDir {
   ~ContentDir() {
     SetMeshContentRoot("content");
     SetTextureContentRoot("content");
-    fs::remove_all(root);
   }
   void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
 };

@@ -6,6 +6,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/module.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -37,15 +38,12 @@ class Probe : public Behaviour {
 };
 
 struct Content {
-  fs::path dir;
+  test::ScratchDir scratch;
+  fs::path dir = scratch.path();
   Content() {
-    dir = fs::temp_directory_path() / ("sl_scene_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "prefabs");
   }
-  ~Content() { fs::remove_all(dir); }
   void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
 };
 

@@ -10,6 +10,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/ui/ui.hpp"
 #include "tests/engine/window/window_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace eng {
 namespace {
@@ -70,7 +71,8 @@ TEST(WindowInput, EverySourceArrivesUnderTheSameNames) {
   rt->sizeDelta = vec2(0, 0);
   zoom->AddComponent<ui::Image>();
   zoom->AddComponent<ui::TouchButton>()->buttonName = "Zoom";
-  auto path = std::filesystem::temp_directory_path() / "sl_window_script.txt";
+  test::ScratchDir scratch;
+  auto path = scratch / "script.txt";
   std::ofstream(path) << "wait 12f\npress \"Reload\"\n";
   std::string error;
   ASSERT_TRUE(input::LoadScript(path.string(), error)) << error;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/support/run_game.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -48,9 +49,8 @@ double Rms(const fs::path& wav, double from, double to) {
 }  // namespace
 
 TEST(HeadlessBoot, EndsInTheMenuWithItsMusicAndOnlyTheFirstRunKeys) {
-  fs::path dir = fs::temp_directory_path() / ("sl_frontend_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  eng::test::ScratchDir scratch;
+  const fs::path dir = scratch.path();
   const std::string data = " --data-dir '" + dir.string() + "'";
 
   RunResult boot = Strikeline("--headless --seconds 10 --audio-out '" +
@@ -73,5 +73,4 @@ TEST(HeadlessBoot, EndsInTheMenuWithItsMusicAndOnlyTheFirstRunKeys) {
   ASSERT_EQ(again.code, 0);
   EXPECT_EQ(nlohmann::json::parse(again.lastLine)["scene"], "MainMenu");
   EXPECT_EQ(Strikeline("prefs list" + data).out, firstRun) << "a second boot changes nothing";
-  fs::remove_all(dir);
 }

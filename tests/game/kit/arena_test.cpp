@@ -17,6 +17,7 @@
 #include "game/kit/damage.hpp"
 #include "game/mission/wave_manager.hpp"
 #include "tests/support/run_game.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -34,14 +35,8 @@ std::string RunGame(const std::string& args) {
 }
 
 struct DataDir {
-  fs::path path = fs::temp_directory_path() /
-                  ("sl_arena_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  DataDir() {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~DataDir() { fs::remove_all(path); }
-  static inline int counter = 0;
+  eng::test::ScratchDir scratch;
+  fs::path path = scratch.path();
 };
 
 nlohmann::json PlayArena(const DataDir& dir, double seconds) {

@@ -12,6 +12,7 @@
 #include "game/frontend/loading.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/state/game_configuration.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace fs = std::filesystem;
 using game::GameConfiguration;
@@ -21,9 +22,9 @@ namespace {
 
 // Eight scenes "S0".."S7", each with a controller and its two loading objects.
 struct Content {
-  fs::path dir = fs::temp_directory_path() / ("sl_match_nav_" + std::to_string(::getpid()));
+  eng::test::ScratchDir scratch;
+  fs::path dir = scratch.path();
   Content() {
-    fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "prefabs");
     std::string list;
@@ -41,7 +42,6 @@ struct Content {
     }
     std::ofstream(dir / "build.json") << "{\"scenes\": [" << list << "]}";
   }
-  ~Content() { fs::remove_all(dir); }
 };
 
 class Navigation : public ::testing::Test {

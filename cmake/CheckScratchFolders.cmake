@@ -1,0 +1,30 @@
+# cmake -DROOT=<source dir> -P CheckScratchFolders.cmake
+# Tests make temporary folders only through eng::test::ScratchDir (tests/support): a name of
+# their own under the system temp folder collides between concurrent runs, and a folder
+# made by hand is left behind when a test stops early.
+cmake_minimum_required(VERSION 3.25)
+if(NOT ROOT)
+  message(FATAL_ERROR "usage: cmake -DROOT=<source dir> -P CheckScratchFolders.cmake")
+endif()
+get_filename_component(ROOT ${ROOT} ABSOLUTE)
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/tests/*.cpp ${ROOT}/tests/*.hpp)
+list(SORT files)
+set(problems "")
+foreach(f IN LISTS files)
+  if(f MATCHES "^tests/support/")
+    continue()
+  endif()
+  # Semicolons would split the lines into list items: hide them until the message.
+  file(READ ${ROOT}/${f} text)
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REGEX MATCHALL "[^\n]*(temp_directory_path|mkdtemp|\"/tmp/)[^\n]*" hits "${text}")
+  foreach(line IN LISTS hits)
+    string(STRIP "${line}" line)
+    list(APPEND problems "${f}: ${line}")
+  endforeach()
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  string(REPLACE "<semicolon>" ";" text "${text}")
+  message(FATAL_ERROR "temporary folders made by hand (use eng::test::ScratchDir):\n  ${text}")
+endif()
