@@ -57,9 +57,9 @@ TEST(App, DemoScenesRun) {
   const Case cases[] = {{"AudioAnimDemo", "3", "/audio/sounds_started", 12},
                         {"PhysicsNavDemo", "20", "/agent_arrivals", 20}};
   for (const Case& c : cases) {
-    TempDir data;
+    ScratchDir data;
     Result r = RunGame(std::string("--headless --seconds ") + c.seconds + " --scene " + c.scene +
-                       " --data-dir " + Quote(data.path.string()));
+                       " --data-dir " + Quote(data.path().string()));
     ASSERT_EQ(r.code, 0) << c.scene << r.out;
     auto j = nlohmann::json::parse(r.lastLine);
     EXPECT_EQ(j["scene"], c.scene);
