@@ -8,6 +8,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/instance_lock.hpp"
 #include "app/modules.hpp"
 #include "app/options.hpp"
 #include "engine/platform/analytics.hpp"
@@ -108,11 +109,18 @@ bool StartScene(eng::World& world, const std::string& wanted, std::string& error
 int Play(Options& o) {
   fs::path dataDir = eng::ResolveDataDir(o.dataDirOverride);
   o.engine.dataDir = dataDir.string();
+  // Before anything opens a file in the folder: a refused game touches nothing.
+  InstanceLock lock(dataDir);
+  if (lock.busy()) {
+    std::cerr << "strikeline: another game is already running on " << dataDir.string() << "\n";
+    return kExitAlreadyRunning;
+  }
   eng::InitLogging(dataDir, o.logLevel, true);
   spdlog::info("strikeline starting: data in {}, content in {}", dataDir.string(),
                o.engine.contentDir);
+  if (!lock.held()) spdlog::warn("{}; not guarding against a second game", lock.error());
 
-  std::unique_ptr<eng::PrefStore> store = eng::PrefStore::Open(dataDir);
+  std::unique_ptr<eng::PrefStore> store = eng::PrefStore::OpenOrDefaults(dataDir);
   eng::Prefs::SetCurrent(store.get());
   eng::Random::InitState(o.engine.seed);
   eng::Application::SetHeadless(o.engine.headless);
@@ -174,6 +182,8 @@ int Play(Options& o) {
           {"time_scale", world.time().timeScale},
       };
       for (auto& [key, fn] : ctx.summary) summary[key] = fn();
+      summary["prefs"] = !store ? "none" : store->degraded() ? "degraded" : "ok";
+      if (store && !store->notice().empty()) summary["prefs_notice"] = store->notice();
       spdlog::default_logger()->flush();
       std::cout << summary.dump() << std::endl;
     }

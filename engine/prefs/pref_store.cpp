@@ -1,13 +1,15 @@
 #include "engine/prefs/pref_store.hpp"
 
+#include <fcntl.h>
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <system_error>
 
 namespace eng {
@@ -33,19 +35,10 @@ std::string ErrText(sqlite3* db, int rc) {
   return sqlite3_errstr(rc);
 }
 
-// Errors that say nothing about the file's contents: never a reason to move it aside.
-bool IsTransient(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_FULL:
-    case SQLITE_INTERRUPT:
-    case SQLITE_READONLY:
-      return true;
-    default:
-      return false;
-  }
+// Only damage SQLite itself sees in the bytes is a reason to move a file aside. A full disk,
+// an I/O error, a permission or a lock says nothing about the file, which may be fine.
+bool IsCorrupt(int rc) {
+  return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
 // Runs SQL and gathers the first column of every row as text.
@@ -65,8 +58,14 @@ int Query(sqlite3* db, const char* sql, std::vector<std::string>* rows) {
 }
 
 Probe Fail(Probe p, int rc, const std::string& step) {
-  p.verdict = IsTransient(rc) ? Verdict::Unavailable : Verdict::Corrupt;
+  p.verdict = IsCorrupt(rc) ? Verdict::Corrupt : Verdict::Unavailable;
   p.why = step + ": " + ErrText(p.db, rc);
+  return p;
+}
+
+Probe Unavailable(Probe p, std::string why) {
+  p.verdict = Verdict::Unavailable;
+  p.why = std::move(why);
   return p;
 }
 
@@ -123,31 +122,58 @@ Probe CreateSchema(Probe p) {
   return p;
 }
 
+// Reads the first bytes of the file; an empty result means the file is empty.
+std::optional<std::string> ReadHead(const fs::path& file, size_t n, std::string* error) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string head(n, '\0');
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, head.data() + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      *error = std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  head.resize(got);
+  return head;
+}
+
 Probe OpenAndCheck(const fs::path& file) {
   Probe p;
   std::error_code ec;
-  const auto st = fs::status(file, ec);
-  if (!ec && fs::exists(st) && !fs::is_regular_file(st))
-    return Bad(std::move(p), "not a regular file");
+  const auto st = fs::symlink_status(file, ec);
+  // A symlink could point anywhere, and a dangling one would have SQLite create its target.
+  if (fs::is_symlink(st)) return Unavailable(std::move(p), "it is a symbolic link");
+  for (const char* side : kSideFiles) {
+    const auto sst = fs::symlink_status(file.string() + side, ec);
+    if (fs::exists(sst) && !fs::is_regular_file(sst))
+      return Unavailable(std::move(p), file.filename().string() + side + " is not a regular file");
+  }
+  if (fs::exists(st) && !fs::is_regular_file(st)) return Bad(std::move(p), "not a regular file");
   // Plain garbage is recognised without handing it to SQLite, which would start by
   // "recovering" any -wal/-shm lying next to it.
-  if (!ec && fs::exists(st) && fs::file_size(file, ec) > 0 && !ec) {
-    char magic[16] = {};
-    std::ifstream in(file, std::ios::binary);
-    if (in && !in.read(magic, sizeof magic)) return Bad(std::move(p), "too short to be a database");
-    if (in && std::memcmp(magic, "SQLite format 3", sizeof magic) != 0)
+  if (fs::exists(st)) {
+    std::string error;
+    const auto head = ReadHead(file, 16, &error);
+    if (!head) return Unavailable(std::move(p), "cannot read it: " + error);
+    if (!head->empty() && head->size() < 16) return Bad(std::move(p), "too short to be a database");
+    if (!head->empty() && std::memcmp(head->data(), "SQLite format 3", 16) != 0)
       return Bad(std::move(p), "not a database");
   }
 
   int rc =
-      sqlite3_open_v2(file.c_str(), &p.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    // CANTOPEN on a file that exists means we cannot read it; without the file it is the
-    // folder that is the problem, and moving aside would not help.
-    Probe out = Fail(std::move(p), rc, "opening");
-    if ((rc & 0xff) == SQLITE_CANTOPEN && !fs::exists(file, ec)) out.verdict = Verdict::Unavailable;
-    return out;
-  }
+      sqlite3_open_v2(file.c_str(), &p.db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc != SQLITE_OK) return Fail(std::move(p), rc, "opening");
   sqlite3_extended_result_codes(p.db, 1);
   sqlite3_busy_timeout(p.db, 250);  // another instance holds locks for ms only
   // A file we reject must keep its bytes: nothing below writes until it has passed the checks,
@@ -265,39 +291,44 @@ std::optional<PrefStore::Kind> PrefStore::KindFromName(const std::string& name) 
 PrefStore::PrefStore(sqlite3* db, fs::path file) : db_(db), file_(std::move(file)) {}
 
 PrefStore::~PrefStore() {
-  for (sqlite3_stmt* s : {select_, upsert_, delete_, deleteAll_, list_}) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : {upsert_, delete_, deleteAll_, list_}) sqlite3_finalize(s);
   sqlite3_close_v2(db_);
 }
 
-bool PrefStore::Prepare() {
+int PrefStore::Prepare() {
   struct {
     sqlite3_stmt** stmt;
     const char* sql;
   } const statements[] = {
-      {&select_, "SELECT kind, value FROM prefs WHERE key = ?1"},
       {&upsert_,
        "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)"
        " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
       {&delete_, "DELETE FROM prefs WHERE key = ?1"},
       {&deleteAll_, "DELETE FROM prefs"},
-      {&list_, "SELECT key, kind, value FROM prefs ORDER BY key"},
+      {&list_, "SELECT key, kind, value FROM prefs"},
   };
   for (const auto& s : statements) {
     const int rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
-    if (rc != SQLITE_OK) {
-      spdlog::error("prefs: cannot prepare statements: {}", ErrText(db_, rc));
-      return false;
-    }
+    if (rc != SQLITE_OK) return rc;
   }
-  return true;
+  return SQLITE_OK;
 }
 
-std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& dir) {
+int PrefStore::Load() {
+  Resetter reset{list_};
+  int rc;
+  while ((rc = sqlite3_step(list_)) == SQLITE_ROW) {
+    const auto kind = KindFromName(ColumnText(list_, 1));
+    if (kind) cache_[ColumnText(list_, 0)] = {*kind, ColumnText(list_, 2)};
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::unique_ptr<PrefStore> PrefStore::OpenFile(const fs::path& dir, std::string* why) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec && !fs::is_directory(dir)) {
-    spdlog::error("prefs: cannot create folder {}: {}; preferences will not be saved", dir.string(),
-                  ec.message());
+    *why = "cannot create folder " + dir.string() + ": " + ec.message();
     return nullptr;
   }
   const fs::path file = dir / kFileName;
@@ -306,30 +337,61 @@ std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& dir) {
     Probe p = OpenAndCheck(file);
     if (p.verdict == Verdict::Ok) {
       std::unique_ptr<PrefStore> store(new PrefStore(p.db, file));
-      if (!store->Prepare()) return nullptr;
-      if (!movedNote.empty()) spdlog::warn("{}", movedNote);
-      return store;
+      p.db = nullptr;
+      int rc = store->Prepare();
+      if (rc == SQLITE_OK) rc = store->Load();
+      if (rc == SQLITE_OK) {
+        if (!movedNote.empty()) {
+          spdlog::warn("{}", movedNote);
+          store->notice_ = "Saved progress was damaged; it was set aside and play starts afresh";
+        }
+        return store;
+      }
+      p.verdict = IsCorrupt(rc) ? Verdict::Corrupt : Verdict::Unavailable;
+      p.why = "loading: " + ErrText(store->db_, rc);
+      // Nothing was written: closing must leave the file as it was.
+      sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     sqlite3_close_v2(p.db);
     if (p.verdict == Verdict::Unavailable || attempt == 1) {
       if (!movedNote.empty()) spdlog::warn("{}", movedNote);
-      spdlog::error("prefs: cannot open {} ({}); preferences will not be saved", file.string(),
-                    p.why);
+      *why = p.why;
       return nullptr;
     }
-    std::string why;
-    const auto dest = MoveAside(file, &why);
+    std::string moveError;
+    const auto dest = MoveAside(file, &moveError);
     if (!dest) {
-      spdlog::error(
-          "prefs: {} is unusable ({}) and cannot be moved aside ({}); preferences will "
-          "not be saved",
-          file.string(), p.why, why);
+      *why = "unusable (" + p.why + ") and cannot be moved aside (" + moveError + ")";
       return nullptr;
     }
     movedNote = "prefs: " + file.string() + " was unusable (" + p.why + "); moved it to " +
                 dest->string() + " and started with default preferences";
   }
   return nullptr;
+}
+
+std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& dir) {
+  std::string why;
+  auto store = OpenFile(dir, &why);
+  if (!store)
+    spdlog::error("prefs: cannot open {} ({}); preferences will not be saved",
+                  (dir / kFileName).string(), why);
+  return store;
+}
+
+std::unique_ptr<PrefStore> PrefStore::OpenOrDefaults(const fs::path& dir) {
+  std::string why;
+  if (auto store = OpenFile(dir, &why)) return store;
+  // The file stays untouched so that a later run, with space or permission back, finds it all.
+  spdlog::error(
+      "prefs: cannot open {} ({}); playing on default preferences this run and saving nothing",
+      (dir / kFileName).string(), why);
+  auto store = InMemory();
+  if (store) {
+    store->degraded_ = true;
+    store->notice_ = "Progress cannot be saved this session (" + why + ")";
+  }
+  return store;
 }
 
 std::unique_ptr<PrefStore> PrefStore::InMemory() {
@@ -349,7 +411,10 @@ std::unique_ptr<PrefStore> PrefStore::InMemory() {
     return nullptr;
   }
   std::unique_ptr<PrefStore> store(new PrefStore(db, {}));
-  if (!store->Prepare()) return nullptr;
+  if (const int rc = store->Prepare(); rc != SQLITE_OK) {
+    spdlog::error("prefs: cannot prepare statements: {}", ErrText(db, rc));
+    return nullptr;
+  }
   return store;
 }
 
@@ -375,33 +440,26 @@ bool PrefStore::Exec(sqlite3_stmt* stmt, const char* what, const std::string& ke
   return true;
 }
 
-std::optional<std::pair<PrefStore::Kind, std::string>> PrefStore::Read(
-    const std::string& key) const {
+std::optional<PrefStore::Value> PrefStore::Read(const std::string& key) const {
   std::lock_guard lock(mutex_);
-  Resetter reset{select_};
-  BindKey(select_, 1, key);
-  const int rc = sqlite3_step(select_);
-  if (rc == SQLITE_DONE) {
-    ReportOk();
-    return std::nullopt;
-  }
-  if (rc != SQLITE_ROW) {
-    ReportError("read", key);
-    return std::nullopt;
-  }
-  ReportOk();
-  const auto kind = KindFromName(ColumnText(select_, 0));
-  if (!kind) return std::nullopt;
-  return std::make_pair(*kind, ColumnText(select_, 1));
+  const auto it = cache_.find(key);
+  if (it == cache_.end()) return std::nullopt;
+  return it->second;
 }
 
 void PrefStore::Write(const std::string& key, Kind kind, const std::string& value) {
   std::lock_guard lock(mutex_);
+  // Callers save the same value over and over (every frame, some of them); only a change
+  // is worth a transaction.
+  if (const auto it = cache_.find(key);
+      it != cache_.end() && it->second.first == kind && it->second.second == value)
+    return;
   Resetter reset{upsert_};
   BindKey(upsert_, 1, key);
   sqlite3_bind_text(upsert_, 2, KindName(kind), -1, SQLITE_STATIC);
   BindKey(upsert_, 3, value);
-  Exec(upsert_, "write", key);
+  // The cache follows the file: a write that failed reads back as the old value.
+  if (Exec(upsert_, "write", key)) cache_[key] = {kind, value};
 }
 
 int PrefStore::GetInt(const std::string& key, int def) const {
@@ -455,30 +513,23 @@ std::optional<PrefStore::Entry> PrefStore::Find(const std::string& key) const {
 
 void PrefStore::DeleteKey(const std::string& key) {
   std::lock_guard lock(mutex_);
+  if (!cache_.contains(key)) return;
   Resetter reset{delete_};
   BindKey(delete_, 1, key);
-  Exec(delete_, "delete", key);
+  if (Exec(delete_, "delete", key)) cache_.erase(key);
 }
 
 void PrefStore::DeleteAll() {
   std::lock_guard lock(mutex_);
   Resetter reset{deleteAll_};
-  Exec(deleteAll_, "delete", "*");
+  if (Exec(deleteAll_, "delete", "*")) cache_.clear();
 }
 
 std::vector<PrefStore::Entry> PrefStore::List() const {
   std::lock_guard lock(mutex_);
-  Resetter reset{list_};
   std::vector<Entry> out;
-  int rc;
-  while ((rc = sqlite3_step(list_)) == SQLITE_ROW) {
-    const auto kind = KindFromName(ColumnText(list_, 1));
-    if (kind) out.push_back({ColumnText(list_, 0), *kind, ColumnText(list_, 2)});
-  }
-  if (rc != SQLITE_DONE)
-    ReportError("list", "*");
-  else
-    ReportOk();
+  out.reserve(cache_.size());
+  for (const auto& [key, v] : cache_) out.push_back({key, v.first, v.second});
   return out;
 }
 

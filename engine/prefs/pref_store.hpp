@@ -1,7 +1,11 @@
 // Player preferences: a small typed key/value store kept in DATA/prefs.db (SQLite).
+//
+// Every key is read into memory when the store opens, so reads never touch the file; a
+// change made by another process (`strikeline prefs set`) shows only after the next open.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,10 +26,15 @@ class PrefStore {
     std::string value;  // as text; floats in shortest exact form
   };
 
-  // Opens or creates DIR/prefs.db. A file that is not a usable store is moved aside to
-  // "prefs.db.corrupt-YYYYMMDD-HHMMSS" (with its -wal/-shm) and a fresh store takes its
-  // place. Never throws; nullptr only when not even a fresh store can be made.
+  // Opens or creates DIR/prefs.db. Only a file SQLite finds corrupt (or that is not our
+  // store at all) is moved aside to "prefs.db.corrupt-YYYYMMDD-HHMMSS" (with its -wal/-shm)
+  // and a fresh store takes its place. A file that cannot be used right now (disk full, I/O
+  // error, no permission, locked, a symlink, side files of the wrong kind) is left exactly as
+  // it is and Open gives nullptr. Never throws.
   static std::unique_ptr<PrefStore> Open(const std::filesystem::path& dir);
+  // Like Open, but never nullptr: when the file cannot be used this run the store lives in
+  // memory on defaults, degraded() is true and nothing reaches the disk.
+  static std::unique_ptr<PrefStore> OpenOrDefaults(const std::filesystem::path& dir);
   static std::unique_ptr<PrefStore> InMemory();
 
   ~PrefStore();
@@ -50,14 +59,22 @@ class PrefStore {
 
   // Where the store lives; empty for an in-memory store.
   const std::filesystem::path& file() const { return file_; }
+  // True when saved state could not be opened and this run plays on defaults, unsaved.
+  bool degraded() const { return degraded_; }
+  // One line the game can show the player; empty when nothing went wrong at open.
+  const std::string& notice() const { return notice_; }
 
   static const char* KindName(Kind k);  // "int", "float", "string"
   static std::optional<Kind> KindFromName(const std::string& name);
 
  private:
+  using Value = std::pair<Kind, std::string>;
+
   PrefStore(sqlite3* db, std::filesystem::path file);
-  bool Prepare();
-  std::optional<std::pair<Kind, std::string>> Read(const std::string& key) const;
+  static std::unique_ptr<PrefStore> OpenFile(const std::filesystem::path& dir, std::string* why);
+  int Prepare();  // SQLite result codes
+  int Load();
+  std::optional<Value> Read(const std::string& key) const;
   void Write(const std::string& key, Kind kind, const std::string& value);
   bool Exec(sqlite3_stmt* stmt, const char* what, const std::string& key) const;
   void ReportError(const char* what, const std::string& key) const;
@@ -65,12 +82,15 @@ class PrefStore {
 
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
-  sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* deleteAll_ = nullptr;
   sqlite3_stmt* list_ = nullptr;
   mutable std::mutex mutex_;
+  // What the file holds, as last committed by this store; std::string orders by bytes.
+  std::map<std::string, Value> cache_;
+  bool degraded_ = false;
+  std::string notice_;
   // A failing disk fails every write; log the first failure of a run, not each one.
   mutable int failuresInRow_ = 0;
 };

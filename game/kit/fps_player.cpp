@@ -328,9 +328,9 @@ void FPSPlayer::RefreshHealthBars() {
 void FPSPlayer::PickupGrenade() {
   int count = GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_GRENADE, 0);
   grenadesKit = count;
-  GameConfiguration::SetIntegerKeyValue(GameConfiguration::KEY_GRENADE, count + 1);
-  if (grenadeWeaponBehavior) grenadeWeaponBehavior->ammo = count + 1;
-  kit::SetText(grenadesKitText, std::to_string(count + 1));
+  const int total = GameConfiguration::AddSaturating(GameConfiguration::KEY_GRENADE, 1);
+  if (grenadeWeaponBehavior) grenadeWeaponBehavior->ammo = total;
+  kit::SetText(grenadesKitText, std::to_string(total));
 }
 
 void FPSPlayer::UpdateHitTime() {

@@ -26,8 +26,7 @@ std::string SoldierName(const eng::GameObject* soldier) {
 }
 
 void AddCash(int amount) {
-  int cash = GameConfiguration::getTotalCash();
-  GameConfiguration::setTotalCash(cash + amount);
+  GameConfiguration::AddSaturating(GameConfiguration::CashKey, amount);
 }
 
 }  // namespace game::kit

@@ -73,7 +73,7 @@ void CustomCharacterController::GunPickup() {
 
 void CustomCharacterController::HealthPickup() {
   if (ZarvoSoundManager::_instance) ZarvoSoundManager::_instance->PlaySound("reward");
-  ++totalMedicKitsAvailable;
+  totalMedicKitsAvailable = GameConfiguration::SaturatingAdd(totalMedicKitsAvailable, 1);
   GameConfiguration::SetIntegerKeyValue(GameConfiguration::KEY_MEDIKIT, totalMedicKitsAvailable);
   ShowKits();
   if (toDestroyPickup) world().Destroy(toDestroyPickup.get());

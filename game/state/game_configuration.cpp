@@ -1,5 +1,9 @@
 #include "game/state/game_configuration.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
 
@@ -40,6 +44,18 @@ void GameConfiguration::SetFloatKeyValue(const std::string& key, float val) {
 }
 float GameConfiguration::GetFloatKeyValue(const std::string& key) {
   return Prefs::GetFloat(key, 0.0f);
+}
+
+int GameConfiguration::SaturatingAdd(int value, int amount) {
+  const int64_t sum = int64_t{value} + amount;
+  if (amount < 0) return static_cast<int>(std::max<int64_t>(sum, std::min(value, 0)));
+  return static_cast<int>(std::min<int64_t>(sum, std::numeric_limits<int>::max()));
+}
+
+int GameConfiguration::AddSaturating(const std::string& key, int amount) {
+  const int value = SaturatingAdd(Prefs::GetInt(key, 0), amount);
+  Prefs::SetInt(key, value);
+  return value;
 }
 
 void GameConfiguration::setTotalCash(int value) {

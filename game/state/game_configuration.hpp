@@ -1,8 +1,8 @@
 // The saved-state facade: every key name of the store and typed accessors.
 //
 // Every read goes to the store at the moment of use and every write goes to it at
-// once; nothing is cached here. The object that carries this component survives
-// scene loads (one copy is kept).
+// once; nothing is cached here (the store keeps its own copy in memory). The object that carries
+// this component survives scene loads (one copy is kept).
 #pragma once
 
 #include <string>
@@ -45,6 +45,12 @@ class GameConfiguration : public eng::Behaviour {
   static std::string GetStringKeyValue(const std::string& key);
   static void SetFloatKeyValue(const std::string& key, float val);
   static float GetFloatKeyValue(const std::string& key);  // absent: 0
+
+  // Adds to a stored counter (coins, grenades, kits) and gives the new value. A counter never
+  // passes the 32-bit limit, and a negative amount (spending) never takes it below 0, nor
+  // lowers one that already is below.
+  static int AddSaturating(const std::string& key, int amount);
+  static int SaturatingAdd(int value, int amount);  // the same rule on a plain value
 
   static void setTotalCash(int value);  // replaces the balance
   static int getTotalCash();

@@ -2,8 +2,6 @@
 // defaults.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -183,19 +181,6 @@ TEST(PrefStoreCorruption, ZeroByteFileIsAnEmptyStore) {
   store = PrefStore::Open(dir.path());
   ASSERT_TRUE(store);
   EXPECT_EQ(store->GetString("name"), "recruit");
-}
-
-TEST(PrefStoreCorruption, UnreadableFileIsMovedAside) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
-  ScratchDir dir;
-  MakeGoodStore(dir.path(), 2);
-  ASSERT_EQ(chmod((dir / "prefs.db").c_str(), 0), 0);
-  LogCapture log;
-  auto store = PrefStore::Open(dir.path());
-  ASSERT_TRUE(store) << log.Joined();
-  EXPECT_EQ(MovedAside(dir.path()).size(), 1u);
-  EXPECT_EQ(log.LinesAt("warning").size(), 1u);
-  EXPECT_TRUE(store->List().empty());
 }
 
 TEST(PrefStoreCorruption, RepeatedDamageKeepsEveryCopy) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
 
@@ -64,4 +66,35 @@ TEST_F(Config, KeepsOneSurvivingCopy) {
   w.Frame(0.016f);
   EXPECT_EQ(GameConfiguration::instance.get(), a);
   EXPECT_FALSE(b) << "the second copy destroys itself";
+}
+
+TEST_F(Config, CountersSaturateAtTheLimitAndSpendingStopsAtZero) {
+  struct Row {
+    int stored;
+    int amount;
+    int want;
+  };
+  const Row rows[] = {
+      {0, 50, 50},
+      {INT_MAX, 1, INT_MAX},
+      {INT_MAX, INT_MAX, INT_MAX},
+      {INT_MAX - 10, 50, INT_MAX},  // a head shot on a full purse
+      {10, -3, 7},
+      {10, -30, 0},
+      {0, INT_MIN, 0},
+      {INT_MAX, INT_MIN, 0},
+      {-5, -3, -5},  // already below zero: spending leaves it, earning lifts it
+      {-5, 10, 5},
+      {INT_MIN, -1, INT_MIN},
+      {INT_MIN, INT_MAX, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.stored) + " + " + std::to_string(r.amount));
+    store->SetInt(GameConfiguration::CashKey, r.stored);
+    EXPECT_EQ(GameConfiguration::AddSaturating(GameConfiguration::CashKey, r.amount), r.want);
+    EXPECT_EQ(GameConfiguration::getTotalCash(), r.want);
+    EXPECT_EQ(GameConfiguration::SaturatingAdd(r.stored, r.amount), r.want);
+  }
+  EXPECT_EQ(GameConfiguration::AddSaturating(GameConfiguration::KEY_GRENADE, 1), 1)
+      << "an absent counter starts at 0";
 }
