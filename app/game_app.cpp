@@ -19,6 +19,7 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/prefs/prefs_cli.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/ui/notice_banner.hpp"
 
 namespace app {
 
@@ -147,6 +148,12 @@ int Play(Options& o) {
       } else {
         ctx.backend = std::make_unique<HeadlessBackend>(o.engine.frameTime);
       }
+    }
+    if (code == 0 && store && !store->notice().empty()) {
+      // Over whatever scene comes: the player learns his progress is not what he left.
+      eng::GameObject* go = world.CreateObject("Store notice");
+      world.DontDestroyOnLoad(go);
+      go->AddComponent<eng::NoticeBanner>()->text = store->notice();
     }
     if (code == 0 && !o.inputScript.empty() && !LoadInputScript(o.inputScript, error)) {
       std::cerr << "strikeline: " << error << "\n";

@@ -1,6 +1,7 @@
 #include "engine/ui/module.hpp"
 
 #include "engine/render/render_system.hpp"
+#include "engine/ui/notice_banner.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace eng::ui {
@@ -19,6 +20,7 @@ void Install(EngineContext& ctx) {
   Register<Joystick>();
   Register<TouchPad>();
   Register<InputMonitor>();
+  Register<NoticeBanner>();
   auto* ui = ctx.world.AddSystem(std::make_unique<UISystem>(ctx.world));
   if (auto* r = ctx.world.GetSystem<render::RenderSystem>())
     r->AddOverlayPass([ui](bool imgui) { ui->Draw(imgui); });
