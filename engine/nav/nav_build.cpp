@@ -389,8 +389,10 @@ struct Writer {
   std::vector<uint8_t> bytes;
   template <class T>
   void Put(const T& v) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    bytes.insert(bytes.end(), p, p + sizeof v);
+    // resize + memcpy: GCC 12 at -O3 misreads a small range insert as an overflow.
+    const size_t at = bytes.size();
+    bytes.resize(at + sizeof v);
+    std::memcpy(bytes.data() + at, &v, sizeof v);
   }
   void Put(const std::vector<uint8_t>& v) { bytes.insert(bytes.end(), v.begin(), v.end()); }
 };
