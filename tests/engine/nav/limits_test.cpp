@@ -96,18 +96,22 @@ TEST(NavLimits, LongPathsAreCutAtTheCornerAndSearchLimitsAndLoggedOnce) {
 TEST(NavLimits, DestinationsBeyondTheFrameBudgetAreLoggedOnce) {
   const struct {
     int agents;
+    bool lastTakesItBack;  // a request withdrawn before the frame does not wait
     int lines;
-  } cases[] = {{8, 0}, {9, 1}, {30, 1}};
+  } cases[] = {{8, false, 0}, {9, true, 0}, {9, false, 1}, {30, false, 1}};
   for (const auto& c : cases) {
     NavWorld w;
     w.Box({0, -0.5f, 0}, {40, 1, 40}, true);
     ASSERT_TRUE(w.nav->BuildNow());
     test::LogCapture log;
+    NavMeshAgent* last = nullptr;
     for (int i = 0; i < c.agents; ++i) {
       float x = -15.0f + static_cast<float>(i % 10) * 3,
             z = -15.0f + static_cast<float>(i / 10) * 3;
-      ASSERT_TRUE(w.Agent("A" + std::to_string(i), {x, 0, z})->SetDestination({x, 0, z + 10}));
+      last = w.Agent("A" + std::to_string(i), {x, 0, z});
+      ASSERT_TRUE(last->SetDestination({x, 0, z + 10}));
     }
+    if (c.lastTakesItBack) last->ResetPath();
     w.Frames(6);
     EXPECT_EQ(CountContaining(log.LinesAt("info"), "destinations in a frame"), c.lines)
         << c.agents << " agents\n"
