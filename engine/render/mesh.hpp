@@ -42,6 +42,7 @@ bool PrimitiveByName(const std::string& name, PrimitiveType& out);
 bool ParseObj(const std::string& text, const std::string& name, Mesh& out, std::string& error);
 // Reads a .gltf or .glb file; every triangle primitive of the default scene, node transforms
 // applied, merged into one mesh.
+// [limit: nodes nested 64 deep; deeper ones are left out, not logged]
 bool LoadGltf(const std::string& path, Mesh& out, std::string& error);
 
 // A mesh by name: a primitive name, or a path relative to the content folder (.obj, .gltf,
