@@ -362,7 +362,9 @@ void World::RunDestroys() {
     }
   }
   // Destroy callbacks may ask for more destruction; finish it all this frame.
-  for (int guard = 0; guard < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty());
+  constexpr int kDestroyRounds = 64;
+  for (int guard = 0;
+       guard < kDestroyRounds && (!destroyQueue_.empty() || !componentDestroyQueue_.empty());
        ++guard) {
     std::vector<Ref<Component>> comps;
     comps.swap(componentDestroyQueue_);
@@ -372,6 +374,12 @@ void World::RunDestroys() {
     objs.swap(destroyQueue_);
     for (auto& r : objs)
       if (GameObject* g = r.get()) DestroyNow(g);
+  }
+  static bool chainLogged = false;  // a chain this long is a content bug: once is enough
+  if ((!destroyQueue_.empty() || !componentDestroyQueue_.empty()) && !chainLogged) {
+    chainLogged = true;
+    spdlog::warn("world: destroy callbacks chained past {} rounds; the rest wait a frame",
+                 kDestroyRounds);
   }
 }
 

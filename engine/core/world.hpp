@@ -83,7 +83,7 @@ class World {
   GameObject* Instantiate(const GameObject* original, const vec3& position, const quat& rotation,
                           Transform* parent = nullptr);
   // Done at the end of the frame, with what the OnDestroy callbacks destroy in turn:
-  // [limit: 64 rounds of such chains a frame; what is left waits for the next, not logged]
+  // [limit: 64 rounds of such chains a frame; what is left waits, logged once per process]
   void Destroy(GameObject* go, float delay = 0);
   void Destroy(Component* c);
   void DontDestroyOnLoad(GameObject* go);
