@@ -23,7 +23,7 @@ class Link : public Behaviour {
 
 std::vector<Ref<GameObject>> Chain(World& w, int links) {
   std::vector<Ref<GameObject>> objs;
-  for (int i = 0; i < links; ++i) objs.push_back(w.CreateObject("L" + std::to_string(i))->ref());
+  for (int i = 0; i < links; ++i) objs.push_back(w.CreateObject("Link")->ref());
   for (int i = 0; i + 1 < links; ++i) objs[i]->AddComponent<Link>()->next = objs[i + 1];
   return objs;
 }

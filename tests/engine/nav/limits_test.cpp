@@ -108,7 +108,7 @@ TEST(NavLimits, DestinationsBeyondTheFrameBudgetAreLoggedOnce) {
     for (int i = 0; i < c.agents; ++i) {
       float x = -15.0f + static_cast<float>(i % 10) * 3,
             z = -15.0f + static_cast<float>(i / 10) * 3;
-      last = w.Agent("A" + std::to_string(i), {x, 0, z});
+      last = w.Agent("Agent", {x, 0, z});
       ASSERT_TRUE(last->SetDestination({x, 0, z + 10}));
     }
     if (c.lastTakesItBack) last->ResetPath();
