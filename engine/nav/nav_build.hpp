@@ -30,6 +30,7 @@ bool BuildTiles(const BuildInput& in, const NavBuildSettings& s, NavTiles& out, 
 dtNavMesh* CreateNavMesh(const NavTiles& tiles);
 bool SaveTiles(const std::string& path, uint64_t hash, const NavTiles& tiles, std::string& error);
 // False (with `error`) when the file is missing, for another hash, or damaged.
+// [limit: 64 MiB a cached tile; a larger one reads as damaged, and the mesh is rebuilt]
 bool LoadTiles(const std::string& path, uint64_t hash, NavTiles& tiles, std::string& error);
 
 }  // namespace eng::nav_detail
