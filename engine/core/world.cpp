@@ -513,6 +513,12 @@ void World::RunFixedSteps() {
   float step = time_.fixedDeltaTime > 0 ? time_.fixedDeltaTime : 0.02f;
   int n = static_cast<int>(std::floor(fixedAccumulator_ / step + 1e-9));
   if (n > time_.maxFixedStepsPerFrame) {
+    static bool dropLogged = false;  // slow frames repeat it; once says enough
+    if (!dropLogged) {
+      dropLogged = true;
+      spdlog::info("world: a frame needed {} fixed steps; ran {}, the rest are dropped", n,
+                   time_.maxFixedStepsPerFrame);
+    }
     n = time_.maxFixedStepsPerFrame;
     fixedAccumulator_ = 0;  // drop the backlog rather than spiral
   } else {

@@ -54,5 +54,22 @@ TEST(WorldLimits, DestroyChainsPastSixtyFourRoundsFinishNextFrameAndWarnOnce) {
   }
 }
 
+// Once per process too: the first slow frame says it, later ones do not.
+TEST(WorldLimits, FixedStepsPastTheFrameCapAreDroppedAndLoggedOnce) {
+  const struct {
+    float frame;
+    uint64_t steps;  // fixed steps run by that frame
+    int lines;
+  } cases[] = {{0.2f, 10, 0}, {0.3f, 10, 1}, {0.3f, 10, 0}};
+  for (const auto& c : cases) {
+    World w;
+    w.time().fixedDeltaTime = 0.02f;
+    test::LogCapture log;
+    w.Frame(c.frame);
+    EXPECT_EQ(w.time().fixedStepCount, c.steps) << c.frame;
+    EXPECT_EQ(log.LinesAt("info").size(), static_cast<size_t>(c.lines)) << log.Joined();
+  }
+}
+
 }  // namespace
 }  // namespace eng
