@@ -57,7 +57,8 @@ class AudioSystem : public System {
   std::string deviceName() const;
   uint64_t framesRecorded() const { return writer_.framesWritten(); }
 
-  // The most recent started sounds (up to 4096), oldest first.
+  // The most recent started sounds, oldest first.
+  // [limit: 4096 records; older ones drop off as new ones come, not logged]
   const std::deque<PlayRecord>& history() const { return history_; }
   void Record(PlayRecord r);
 

@@ -5,6 +5,8 @@
 
 namespace eng {
 
+// [limit: maximumDeltaTime a frame; a longer frame is cut to it, not logged]
+// [limit: maxFixedStepsPerFrame fixed steps a frame; the rest are dropped, logged once a process]
 struct TimeState {
   double time = 0;          // scaled seconds since start
   double unscaledTime = 0;  // unscaled seconds since start

@@ -381,7 +381,9 @@ void World::RunDestroys() {
     }
   }
   // Destroy callbacks may ask for more destruction; finish it all this frame.
-  for (int guard = 0; guard < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty());
+  constexpr int kDestroyRounds = 64;
+  for (int guard = 0;
+       guard < kDestroyRounds && (!destroyQueue_.empty() || !componentDestroyQueue_.empty());
        ++guard) {
     std::vector<Ref<Component>> comps;
     comps.swap(componentDestroyQueue_);
@@ -391,6 +393,12 @@ void World::RunDestroys() {
     objs.swap(destroyQueue_);
     for (auto& r : objs)
       if (GameObject* g = r.get()) DestroyNow(g);
+  }
+  static bool chainLogged = false;  // a chain this long is a content bug: once is enough
+  if ((!destroyQueue_.empty() || !componentDestroyQueue_.empty()) && !chainLogged) {
+    chainLogged = true;
+    spdlog::warn("world: destroy callbacks chained past {} rounds; the rest wait a frame",
+                 kDestroyRounds);
   }
 }
 
@@ -624,6 +632,12 @@ void World::RunFixedSteps() {
   float step = time_.fixedDeltaTime > 0 ? time_.fixedDeltaTime : 0.02f;
   int n = static_cast<int>(std::floor(fixedAccumulator_ / step + 1e-9));
   if (n > time_.maxFixedStepsPerFrame) {
+    static bool dropLogged = false;  // slow frames repeat it; once says enough
+    if (!dropLogged) {
+      dropLogged = true;
+      spdlog::info("world: a frame needed {} fixed steps; ran {}, the rest are dropped", n,
+                   time_.maxFixedStepsPerFrame);
+    }
     n = time_.maxFixedStepsPerFrame;
     fixedAccumulator_ = 0;  // drop the backlog rather than spiral
   } else {

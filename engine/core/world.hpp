@@ -85,6 +85,8 @@ class World {
   GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
   GameObject* Instantiate(const GameObject* original, const vec3& position, const quat& rotation,
                           Transform* parent = nullptr);
+  // Done at the end of the frame, with what the OnDestroy callbacks destroy in turn:
+  // [limit: 64 rounds of such chains a frame; what is left waits, logged once per process]
   void Destroy(GameObject* go, float delay = 0);
   void Destroy(Component* c);
   void DontDestroyOnLoad(GameObject* go);

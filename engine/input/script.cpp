@@ -14,6 +14,9 @@ namespace eng::input {
 namespace {
 
 constexpr uint64_t kScriptOwner = 1ull << 50;
+// Frame counts travel in floats, exact up to 2^24; stopping one short keeps a larger count
+// from rounding down into range.
+constexpr int kMaxFrames = (1 << 24) - 1;
 
 bool Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
   size_t i = 0;
@@ -90,6 +93,8 @@ bool ScriptPlayer::Parse(const std::string& text, const std::string& fileName,
       if ((unit != 'f' && unit != 's') || !ToFloat(d.substr(0, d.size() - 1), v) || v < 0)
         return fail("wait takes frames (30f) or seconds (0.5s), not \"" + d + "\"");
       if (unit == 'f' && v != std::floor(v)) return fail("frames are whole numbers");
+      if (unit == 'f' && v > kMaxFrames)
+        return fail("wait is at most " + std::to_string(kMaxFrames) + " frames");
       c.op = Op::Wait;
       c.seconds = unit == 's';
       c.v[0] = v;
@@ -110,6 +115,8 @@ bool ScriptPlayer::Parse(const std::string& text, const std::string& fileName,
       int frames = 0;
       if (!argc(5) || !numbers(1, 4) || !ToInt(t[5], frames) || frames < 1)
         return fail("drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number from 1)");
+      if (frames > kMaxFrames)
+        return fail("drag is at most " + std::to_string(kMaxFrames) + " frames");
       c.op = Op::Drag;
       c.v[4] = static_cast<float>(frames);
     } else if (op == "key" || op == "keydown" || op == "keyup") {

@@ -21,6 +21,7 @@
 //
 // `tap` and `drag` run on by themselves; several fingers can be down at once. The scripted
 // source feeds the same named buttons, axes and pointers as every other source.
+// [limit: 16777215 frames in one wait or drag; a longer one is refused with the script]
 #pragma once
 
 #include <memory>

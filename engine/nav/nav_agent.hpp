@@ -25,6 +25,7 @@ class NavMeshAgent : public Behaviour {
   float acceleration = 8;
   float angularSpeed = 120;  // degrees per second, turning to face the motion
   float stoppingDistance = 0;
+  // [limit: 2 m; a larger radius is simulated as 2 m, logged once per agent]
   float radius = 0.5f;
   float height = 2.0f;
   float baseOffset = 0;  // the object's origin above the mesh surface
@@ -48,6 +49,7 @@ class NavMeshAgent : public Behaviour {
   bool pathPending() const { return pending_; }
   NavMeshPathStatus pathStatus() const { return status_; }
   // Along the path; infinity without a path or while it is pending.
+  // [limit: the first 256 corners; a path with more reads short, logged once per World]
   float remainingDistance() const;
   bool isOnNavMesh() const;
   vec3 velocity() const;
@@ -93,6 +95,7 @@ class NavMeshAgent : public Behaviour {
   float paramsKey_[6] = {-1, -1, -1, -1, -1, -1};
   mutable uint64_t remainingFrame_ = 0;
   mutable float remaining_ = std::numeric_limits<float>::infinity();
+  mutable bool radiusLogged_ = false;
 };
 
 }  // namespace eng

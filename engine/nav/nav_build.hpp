@@ -59,6 +59,7 @@ bool SaveTiles(const std::string& path, const CacheKey& key, const NavTiles& til
                std::string& error);
 // False (with `error`) when the file is missing, for another key or layout, or damaged in any
 // way; every count and size is checked before anything reaches Detour.
+// [limit: 64 MiB a cached tile; a larger one reads as damaged, and the mesh is rebuilt]
 bool LoadTiles(const std::string& path, const CacheKey& key, const NavTiles& layout,
                NavTiles& tiles, std::string& error);
 

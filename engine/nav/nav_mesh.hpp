@@ -5,6 +5,7 @@
 // pointing up) no steeper than agentMaxSlope are walkable when the marker says so;
 // everything else only blocks. The mesh is tiled (tileSize cells a side) and cached on
 // disk under <data folder>/navcache/, keyed by a hash of the geometry and the settings.
+// [limit: geometry within 1e6 m of the origin; beyond it the build fails with an error]
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@
 
 namespace eng {
 
+// A build outside these fails with an error (logged once per build):
+// [limit: tileSize at least 16 cells]
+// [limit: 16384 tiles over the level; a larger level needs a larger tileSize]
+// [limit: threads 8 when left to the machine (0); a number set here is used as it is]
 struct NavBuildSettings {
   float cellSize = 0.2f;    // horizontal voxel size
   float cellHeight = 0.1f;  // vertical voxel size

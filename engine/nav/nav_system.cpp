@@ -20,7 +20,10 @@ namespace eng {
 
 namespace {
 
+// The limits below are stated in the headers; keep them in step.
 constexpr int kMaxStraight = 256;
+constexpr int kMaxPathPolys = 2048;
+constexpr int kSearchNodes = 2048;
 constexpr float kMaxAgentRadius = 2.0f;
 constexpr float kArriveDistance = 0.05f;
 
@@ -46,6 +49,20 @@ struct NavSystem::Impl {
   std::vector<NavMeshAgent*> agents;     // registered; nulls compacted each frame
   std::vector<NavMeshAgent*> byIndex;    // crowd slot -> agent
   std::deque<Ref<NavMeshAgent>> requests;
+  mutable unsigned limitsLogged = 0;  // one bit per limit; kept across rebuilds
+
+  enum Limit : unsigned { kCorners = 1, kPathPolys = 2, kNodes = 4, kRequests = 8 };
+  // True the first time this World's navigation runs into `l`.
+  bool FirstTime(Limit l) const {
+    bool first = !(limitsLogged & l);
+    limitsLogged |= l;
+    return first;
+  }
+  void NoteCorners(dtStatus st) const {
+    if ((st & DT_BUFFER_TOO_SMALL) && FirstTime(kCorners))
+      spdlog::warn("navigation: a path has more than {} corners; the rest are left out",
+                   kMaxStraight);
+  }
 
   ~Impl() { Drop(); }
 
@@ -136,6 +153,11 @@ struct NavSystem::Impl {
     dtCrowdAgentParams p{};
     auto pos = [](float v, float fallback) { return std::isfinite(v) && v > 0 ? v : fallback; };
     p.radius = std::min(kMaxAgentRadius, pos(a.radius, 0.5f));
+    if (std::isfinite(a.radius) && a.radius > kMaxAgentRadius && !a.radiusLogged_) {
+      a.radiusLogged_ = true;
+      spdlog::warn("navigation: agent \"{}\" radius {} is above {} m; using {} m",
+                   PathOf(a.gameObject()), a.radius, kMaxAgentRadius, kMaxAgentRadius);
+    }
     p.height = pos(a.height, 2.0f);
     p.maxAcceleration = pos(a.acceleration, 8.0f);
     p.maxSpeed = a.isStopped() ? 0.0f : (std::isfinite(a.speed) && a.speed >= 0 ? a.speed : 0.0f);
@@ -256,11 +278,10 @@ struct NavSystem::Impl {
     const dtPathCorridor& c = ag->corridor;
     float pts[kMaxStraight * 3];
     int count = 0;
-    if (dtStatusFailed(query->findStraightPath(ag->npos, c.getTarget(), c.getPath(),
-                                               c.getPathCount(), pts, nullptr, nullptr, &count,
-                                               kMaxStraight)) ||
-        count == 0)
-      return dtVdist(ag->npos, c.getTarget());
+    dtStatus st = query->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(),
+                                          pts, nullptr, nullptr, &count, kMaxStraight);
+    if (dtStatusFailed(st) || count == 0) return dtVdist(ag->npos, c.getTarget());
+    NoteCorners(st);
     float sum = 0;
     const float* prev = ag->npos;
     for (int i = 0; i < count; ++i) {
@@ -404,7 +425,7 @@ bool NavSystem::BuildNow() {
       spdlog::warn("navigation: could not cache the mesh: {}", error);
   }
   m.query = dtAllocNavMeshQuery();
-  if (!m.query || dtStatusFailed(m.query->init(m.nav, 2048)) || !m.MakeCrowd(64)) {
+  if (!m.query || dtStatusFailed(m.query->init(m.nav, kSearchNodes)) || !m.MakeCrowd(64)) {
     spdlog::error("navigation: out of memory setting up queries");
     m.Drop();
     return false;
@@ -588,6 +609,11 @@ void NavSystem::BeginFrame() {
     m.Resolve(*a, destinationSnap);
     ++n;
   }
+  if (n >= maxRequestsPerFrame && m.FirstTime(Impl::kRequests) &&
+      std::any_of(m.requests.begin(), m.requests.end(),
+                  [](const Ref<NavMeshAgent>& r) { return r && r->requestQueued_; }))
+    spdlog::info("navigation: more than {} destinations in a frame; the rest wait for later frames",
+                 maxRequestsPerFrame);
   stats_.requestsLastFrame = n;
   stats_.maxRequestsInAFrame = std::max(stats_.maxRequestsInAFrame, n);
 
@@ -662,18 +688,23 @@ bool NavSystem::CalculatePath(const vec3& from, const vec3& to, NavMeshPath& pat
   if (!m.Nearest(from, destinationSnap, destinationSnap, a, pa) ||
       !m.Nearest(to, destinationSnap, destinationSnap, b, pb))
     return false;
-  std::vector<dtPolyRef> polys(2048);
+  std::vector<dtPolyRef> polys(kMaxPathPolys);
   int n = 0;
   dtStatus st = m.query->findPath(a, b, &pa.x, &pb.x, &m.filter, polys.data(), &n,
                                   static_cast<int>(polys.size()));
   if (dtStatusFailed(st) || n == 0) return false;
+  if ((st & DT_BUFFER_TOO_SMALL) && m.FirstTime(Impl::kPathPolys))
+    spdlog::warn("navigation: a path needs more than {} polygons; it ends early", kMaxPathPolys);
+  if ((st & DT_OUT_OF_NODES) && m.FirstTime(Impl::kNodes))
+    spdlog::warn("navigation: a path search needed more than {} nodes; it ends early",
+                 kSearchNodes);
   vec3 end = pb;
   if (polys[static_cast<size_t>(n - 1)] != b)
     m.query->closestPointOnPoly(polys[static_cast<size_t>(n - 1)], &pb.x, &end.x, nullptr);
   float pts[kMaxStraight * 3];
   int count = 0;
-  m.query->findStraightPath(&pa.x, &end.x, polys.data(), n, pts, nullptr, nullptr, &count,
-                            kMaxStraight);
+  m.NoteCorners(m.query->findStraightPath(&pa.x, &end.x, polys.data(), n, pts, nullptr, nullptr,
+                                          &count, kMaxStraight));
   for (int i = 0; i < count; ++i) path.corners.push_back(m.ToWorld(&pts[i * 3]));
   path.status = polys[static_cast<size_t>(n - 1)] == b && !(st & DT_PARTIAL_RESULT)
                     ? NavMeshPathStatus::PathComplete

@@ -48,6 +48,7 @@ class NavSystem : public System {
   NavBuildSettings settings;
   float snapDistance = 1.0f;     // how far an agent may be placed from the mesh
   float destinationSnap = 2.0f;  // how far a destination may be from the mesh
+  // [limit: destinations resolved per frame; the rest wait, logged (info) once per World]
   int maxRequestsPerFrame = 8;
 
   // Builds (or loads) the mesh from the current scene's marked geometry; false when
@@ -56,7 +57,12 @@ class NavSystem : public System {
   bool hasMesh() const;
   const NavStats& stats() const { return stats_; }
 
+  // [limit: points within 1e6 m of the origin; farther ones find nothing]
   bool SamplePosition(const vec3& p, float maxDistance, NavMeshHit& hit) const;
+  // A path that needs more polygons, search nodes or corners than these is cut short
+  // (PathPartial, or its last corners missing):
+  // [limit: 2048 polygons and 2048 search nodes a path, logged once per World]
+  // [limit: 256 corners a path, logged once per World]
   bool CalculatePath(const vec3& from, const vec3& to, NavMeshPath& path) const;
 
   // Used by the agents.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/physics/physics_internal.hpp"
 #include "engine/physics/rigidbody.hpp"
 
 namespace eng {
@@ -141,6 +142,37 @@ void MeshCollider::AppendTriangles(std::vector<vec3>& verts, std::vector<int>& i
   for (int i : triangles)
     if (i < 0 || static_cast<size_t>(i) >= vertices.size()) return;
   AppendLocal(transform(), vertices, triangles, verts, indices);
+}
+
+// ---- in the physics world ----
+
+void Collider::OnEnable() {
+  if (PhysicsSystem* s = physics_detail::SystemFor(*this)) s->AddCollider(this);
+}
+
+void Collider::OnDisable() {
+  if (system_) system_->RemoveCollider(this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+  if (entry_) return entry_->rb;
+  for (const Transform* t = &transform(); t; t = t->parent()) {
+    if (auto* rb = t->gameObject()->GetComponent<Rigidbody>()) return rb;
+  }
+  return nullptr;
+}
+
+bool Collider::inPhysicsWorld() const {
+  return entry_ && entry_->inWorld;
+}
+
+bool Collider::GetBounds(vec3& mn, vec3& mx) const {
+  if (!entry_ || !entry_->inWorld) return false;
+  btVector3 a, b;
+  entry_->body->getCollisionShape()->getAabb(entry_->body->getWorldTransform(), a, b);
+  mn = G(a);
+  mx = G(b);
+  return true;
 }
 
 }  // namespace eng

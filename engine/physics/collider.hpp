@@ -5,6 +5,8 @@
 // Shapes are in the object's local space (centre and size scaled by the transform's
 // world scale). Zero, negative, non-finite or huge dimensions are refused with one log
 // line: the collider then stays out of the world until its values become valid.
+// [limit: sizes, centres and mesh vertices below 1e6 m (scaled); logged once per collider]
+// [limit: positions within 1e6 m of the origin; beyond, out of the world, logged once per collider]
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,8 @@
 // default is kMaxDistance. Rays and casts do not report colliders they start inside.
 // Single-hit queries return the nearest hit; the All forms return one hit per collider,
 // sorted by distance (nearest first).
+// [limit: kMaxDistance (100 km) a ray or cast; a longer one finds nothing, without a log line]
+// [limit: query points and radii within 1e6 m; beyond, the query finds nothing, no log line]
 #pragma once
 
 #include <cstdint>
@@ -77,11 +79,13 @@ class Physics {
   // destroyed or the call is undone.
   static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
   static bool GetIgnoreCollision(Collider* a, Collider* b);
-  // The collision matrix between layers (0-31); queries are not affected.
+  // The collision matrix between layers; queries are not affected.
+  // [limit: layers 0-31; others are refused, with a log line each call]
   static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layerA, int layerB);
 
   static vec3 gravity();
+  // [limit: below 1e6 m/s^2 a component; larger is refused, with a log line each call]
   static void setGravity(const vec3& g);
   static bool queriesHitTriggers();
   static void setQueriesHitTriggers(bool v);

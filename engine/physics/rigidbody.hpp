@@ -24,7 +24,8 @@ class Rigidbody : public Behaviour {
   SL_COMPONENT(Rigidbody)
  public:
   // Settings, read by the physics world before every step.
-  float mass = 1;             // > 0; other values are refused with a log line
+  // [limit: mass above 0 and below 1e6; others are refused, with a log line per value]
+  float mass = 1;
   float drag = 0;             // linear damping per second: v *= 1 / (1 + drag * dt)
   float angularDrag = 0.05f;  // the same for the angular velocity
   bool useGravity = true;
@@ -32,6 +33,8 @@ class Rigidbody : public Behaviour {
   bool freezeRotation = false;   // no rotation from contacts or torques
   float maxAngularVelocity = 7;  // radians per second
 
+  // Values passed in (velocities, forces, torques, positions):
+  // [limit: below 1e6 a component; larger ones are refused, with a log line each call]
   vec3 velocity() const;
   void setVelocity(const vec3& v);
   vec3 angularVelocity() const;  // radians per second, world axes

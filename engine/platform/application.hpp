@@ -23,6 +23,7 @@ struct Application {
 
 // The addresses OpenURL accepts: http(s) with a host, or mailto with an address, made only of
 // RFC 3986 characters (so no spaces or control characters) with well-formed %-escapes.
+// [limit: 8192 characters; a longer address is refused (OpenURL logs the refusal)]
 bool IsOpenableUrl(const std::string& url);
 
 }  // namespace eng

@@ -1,9 +1,11 @@
 #include "engine/platform/log.hpp"
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdio>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -18,6 +20,25 @@ constexpr size_t kKeptLogs = 3;
 std::shared_ptr<spdlog::logger> StderrLogger() {
   return std::make_shared<spdlog::logger>(kLoggerName,
                                           std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+}
+
+// Writes a note at the top of the file the first rotation opens, in the lines' own format.
+// It runs inside the sink with its lock held, so it cannot log through spdlog.
+spdlog::file_event_handlers RotationNote() {
+  spdlog::file_event_handlers h;
+  auto opens = std::make_shared<int>(0);
+  h.after_open = [opens](const spdlog::filename_t&, std::FILE* f) {
+    if (++*opens != 2) return;
+    const std::string text = fmt::format(
+        "log: strikeline.log reached {} MiB and was rotated; older lines are in strikeline.1.log "
+        "to strikeline.{}.log (noted once)",
+        kMaxLogBytes >> 20, kKeptLogs);
+    spdlog::details::log_msg note(kLoggerName, spdlog::level::info, text);
+    spdlog::memory_buf_t buf;
+    spdlog::pattern_formatter().format(note, buf);
+    std::fwrite(buf.data(), 1, buf.size(), f);
+  };
+  return h;
 }
 
 // spdlog's own default writes to stdout, where `strikeline prefs list` prints its answer.
@@ -50,7 +71,7 @@ void InitLogging(const std::filesystem::path& dataDir, const std::string& level,
       std::error_code ec;
       std::filesystem::create_directories(dataDir, ec);
       sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-          file.string(), kMaxLogBytes, kKeptLogs));
+          file.string(), kMaxLogBytes, kKeptLogs, false, RotationNote()));
     } catch (const std::exception& e) {
       fileProblem = e.what();
     }

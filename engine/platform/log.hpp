@@ -7,9 +7,11 @@
 
 namespace eng {
 
-// Logs to stderr (optional) and to DATA/strikeline.log, rotated at a few MB; an empty dataDir
-// means no file. level is trace|debug|info|warn|error|off; anything else means info, with a
-// warning.
+// Logs to stderr (optional) and to DATA/strikeline.log; an empty dataDir means no file.
+// level is trace|debug|info|warn|error|off; anything else means info, with a warning.
+// [limit: 4 MiB a log file; it then rotates, keeping 3 old files (strikeline.1.log newest)]
+// Lines older than those are dropped; the first rotation after InitLogging is noted once, at
+// the top of the new file.
 void InitLogging(const std::filesystem::path& dataDir, const std::string& level,
                  bool toStderr = true);
 // Flushes and closes the log file; later lines go to stderr.

@@ -9,6 +9,8 @@ enum class LightType { Spot = 0, Directional = 1, Point = 2 };
 
 // Directional lights shine along the object's forward axis; point and spot lights fall off
 // to nothing at `range`; spot lights cover `spotAngle` degrees (full cone) along forward.
+// Directional lights come first in a frame, then the nearest others:
+// [limit: the quality level's pixelLights a frame, at most 8; the rest are left out, unlogged]
 class Light : public Behaviour {
   SL_COMPONENT(Light)
  public:

@@ -52,6 +52,7 @@ inline constexpr int kMaxGltfNodeVisits = 100000;
 // applied, merged into one mesh. Every index, offset, stride and count is checked against
 // the buffer it points into; files it names (buffers, pictures) must resolve inside
 // contentRoot (data: URIs are fine). Errors name the file.
+// [limit: nodes nested 64 deep; deeper ones are left out, not logged]
 bool LoadGltf(const std::string& path, const std::string& contentRoot, Mesh& out,
               std::string& error);
 

@@ -208,7 +208,12 @@ GameObject* SceneLibrary::BuildObject(const Json& j, Transform* parent, LoadCont
     return nullptr;
   }
   if (depth > kMaxDepth) {
-    ctx.Error("objects nest too deeply");
+    // Every object past the limit would repeat it: one error a file.
+    static const std::string kTooDeep =
+        "objects nest more than " + std::to_string(kMaxDepth) + " levels deep";
+    if (std::none_of(ctx.errors.begin(), ctx.errors.end(),
+                     [](const std::string& e) { return e.ends_with(kTooDeep); }))
+      ctx.Error(kTooDeep);
     return nullptr;
   }
   static const char* kKeys[] = {"name",  "tag",        "layer",    "active", "position", "rotation",

@@ -9,6 +9,7 @@
 // A file with a syntax error, an unknown component or field, a value of the wrong type
 // or a dangling reference is refused as a whole; every problem is reported as
 // "file: object \"Path\": field \"name\": message". Nothing is half-built.
+// [limit: children nest 64 levels below a root object; deeper is refused, one error a file]
 #pragma once
 
 #include <filesystem>

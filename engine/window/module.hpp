@@ -13,6 +13,8 @@ namespace eng::window {
 // (SDL_VIDEODRIVER=offscreen, EGL without a display server); the offscreen driver is only
 // used when asked for, so a missing display is reported rather than run invisibly.
 // STRIKELINE_GL=desktop skips ES and asks for desktop GL 3.3 core (drivers with a poor ES).
+// [limit: a window of at least 160 x 90; a smaller size asked for is raised, not logged]
+// [limit: 1 s of time a frame; a longer stall (a debugger, a suspend) counts as 1 s, unlogged]
 bool CreateBackend(EngineContext& ctx, std::string& error);
 
 }  // namespace eng::window

@@ -64,6 +64,29 @@ TEST(Logging, DebugLinesCarryTheirLevelAndAreNotFormatStrings) {
   EXPECT_EQ(text.find("after-shutdown"), std::string::npos);
 }
 
+TEST(Logging, TheFileRotatesAtFourMebibytesAndSaysSoOnce) {
+  test::ScratchDir dir;
+  InitLogging(dir.path(), "info", false);
+  const std::string filler(1000, 'x');
+  for (int i = 0; i < 9 * 1024; ++i) spdlog::info("{} {}", i, filler);  // two rotations
+  ShutdownLogging();
+  int notes = 0;
+  for (const char* name : {"strikeline.log", "strikeline.1.log", "strikeline.2.log"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(std::filesystem::exists(dir / name));
+    EXPECT_LE(std::filesystem::file_size(dir / name), 4u << 20);
+    const auto lines = test::ReadLines(dir / name);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find("reached 4 MiB and was rotated") == std::string::npos) continue;
+      ++notes;
+      EXPECT_EQ(i, 0u) << "the note opens the file";
+      EXPECT_NE(lines[i].find("[info]"), std::string::npos) << lines[i];
+    }
+  }
+  EXPECT_EQ(notes, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "strikeline.3.log"));
+}
+
 TEST(Logging, UnwritableLogFileFallsBackWithoutThrowing) {
   test::ScratchDir dir;
   std::ofstream(dir / "file") << "x";

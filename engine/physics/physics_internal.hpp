@@ -1,0 +1,219 @@
+// Shared by the physics sources only: the collider entries, Bullet conversions and the
+// system's private state. Nothing outside engine/physics includes this (it pulls in Bullet).
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/collider.hpp"
+#include "engine/physics/physics_system.hpp"
+#include "engine/physics/rigidbody.hpp"
+
+namespace eng {
+
+namespace physics_detail {
+
+inline btVector3 B(const vec3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline vec3 G(const btVector3& v) {
+  return vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion B(const quat& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline quat G(const btQuaternion& q) {
+  return quat(q.w(), q.x(), q.y(), q.z());
+}
+
+// Largest dimension or coordinate we accept; beyond it float precision is gone.
+inline constexpr float kHuge = 1.0e6f;
+
+inline bool Finite(const vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+inline bool Sane(const vec3& v) {
+  return Finite(v) && std::fabs(v.x) < kHuge && std::fabs(v.y) < kHuge && std::fabs(v.z) < kHuge;
+}
+inline bool SaneQuat(const quat& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
+         glm::dot(q, q) > 1e-6f;
+}
+
+// One collider in the physics world.
+struct Entry {
+  Collider* collider = nullptr;
+  GameObject* go = nullptr;
+  uint64_t key = 0;  // the collider's creation number: stable pair order
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCollisionShape> shape;  // what the body uses
+  std::unique_ptr<btCollisionShape> inner;  // the collider's shape inside an offset compound
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::vector<btScalar> meshVerts;
+  std::vector<int> meshIdx;
+  ColliderShape built;
+  PhysicMaterial material;
+  Rigidbody* rb = nullptr;  // attached body
+  bool primary = false;     // carries rb's simulation
+  bool dynamic = false;     // primary of a non-kinematic body, as built
+  bool moved = false;       // a body-less collider that has been moved: kinematic from then on
+  bool inWorld = false;
+  bool shapeOk = false;
+  bool warned = false;      // the current shape refusal was logged
+  bool poseWarned = false;  // the current pose refusal was logged
+  bool poseOk = true;
+  bool trigger = false;
+  bool dirty = false;  // attachment changed: rebuild the body on the next sync
+  int layer = 0;
+  float massBuilt = 1;
+  bool freezeBuilt = false;
+  vec3 pos{0};
+  quat rot{1, 0, 0, 0};
+  vec3 preVel{0};
+
+  bool NonStatic() const { return rb != nullptr || moved; }
+  bool KinematicLike() const { return !dynamic && (rb != nullptr || moved); }
+};
+
+inline Entry* EntryOf(const btCollisionObject* o) {
+  return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr;
+}
+
+struct BodyAccess {
+  static Entry* entry(const Rigidbody& rb) { return rb.entry_; }
+};
+
+using PairKey = std::pair<uint64_t, uint64_t>;
+
+inline PairKey MakeKey(uint64_t a, uint64_t b) {
+  return a < b ? PairKey{a, b} : PairKey{b, a};
+}
+
+struct RawContact {
+  vec3 point, normal;  // normal points from b towards a
+  float separation;
+};
+
+struct PairState {
+  Collider* a = nullptr;  // the lower key
+  Collider* b = nullptr;
+  Rigidbody* rbA = nullptr;
+  Rigidbody* rbB = nullptr;
+  bool trigger = false;
+  bool entered = false;  // its enter callback went out
+  std::vector<RawContact> contacts;
+  vec3 velA{0}, velB{0};
+};
+
+enum class Phase { Enter, Stay, Exit };
+
+// Friction and bounciness of every new contact come from the two colliders' materials
+// (Bullet's contact-added callback; also re-run on old contacts when a material changes).
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                      const btCollisionObjectWrapper* w1, int, int);
+
+// The system a component registers with: the current World's (cached) or its own World's.
+inline PhysicsSystem* SystemFor(Component& c) {
+  World& w = c.world();
+  if (World::current() == &w) return PhysicsSystem::Current();
+  return w.GetSystem<PhysicsSystem>();
+}
+
+}  // namespace physics_detail
+
+using physics_detail::B;
+using physics_detail::Entry;
+using physics_detail::EntryOf;
+using physics_detail::G;
+using physics_detail::MakeKey;
+using physics_detail::PairKey;
+using physics_detail::PairState;
+using physics_detail::Phase;
+using physics_detail::RawContact;
+
+struct PhysicsSystem::Impl {
+  PhysicsSystem* self;
+  World& world;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> dyn;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+
+  std::vector<std::unique_ptr<Entry>> entries;  // creation order; null slots are compacted
+  std::unordered_map<uint64_t, Entry*> byKey;
+  std::vector<Rigidbody*> bodies;  // registered bodies, in registration order
+  uint32_t layerMatrix[32];
+  std::set<PairKey> ignored;
+  std::map<PairKey, PairState> pairs;
+  vec3 gravity{0, -9.81f, 0};
+  bool suppressEvents = false;
+  bool materialsChanged = false;
+  int triggerCount = 0;
+
+  Impl(PhysicsSystem* s, World& w);
+  ~Impl();
+
+  bool LayersCollide(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return true;
+    return (layerMatrix[a] >> b) & 1u;
+  }
+  bool Ignored(const Entry& a, const Entry& b) const {
+    return !ignored.empty() && ignored.count(MakeKey(a.key, b.key)) != 0;
+  }
+  bool SameBody(const Entry& a, const Entry& b) const { return a.rb && a.rb == b.rb; }
+
+  Rigidbody* FindBodyFor(Collider* c) const;
+  void Compact();
+
+  // building
+  bool BuildShape(Entry& e, const ColliderShape& s);
+  void BuildBody(Entry& e);
+  void AddToWorld(Entry& e);
+  void RemoveFromWorld(Entry& e);
+  void Refilter(Entry& e);
+  void ResolvePrimary(Rigidbody* rb);
+
+  // stepping
+  void SyncEntry(Entry& e, float dt);
+  void SyncAll(float dt);
+  void IntegrateShapeless(Rigidbody& rb, float dt);
+  void ApplyBodyInputs(float dt);
+  void WriteBack(float dt);
+  void ClampSpins();
+  void FindPairs(std::map<PairKey, PairState>& now);
+  void Deliver(std::map<PairKey, PairState>& now);
+  void DeliverPair(const PairState& p, Phase phase);
+  void DeliverPair(const PairState& p, Phase phase, const PairKey* live);
+  void Send(Collider* self, Collider* other, Rigidbody* selfBody, const PairState& p, bool selfIsA,
+            Phase phase);
+  void DropPairsOf(Collider* c);
+
+  // queries
+  bool QueryHitsTriggers(QueryTriggerInteraction q) const {
+    return q == QueryTriggerInteraction::Collide ||
+           (q == QueryTriggerInteraction::UseGlobal && self->queriesHitTriggers);
+  }
+  bool Accept(const btCollisionObject* o, uint32_t mask, bool triggers) const {
+    Entry* e = EntryOf(o);
+    if (!e || !e->collider) return false;
+    int layer = e->go->layer;
+    if (layer < 0 || layer > 31 || !((mask >> layer) & 1u)) return false;
+    return triggers || !e->collider->isTrigger;
+  }
+  vec3 VelocityOf(const Entry* e) const {
+    if (!e || !e->body) return vec3(0);
+    return G(e->body->getLinearVelocity());
+  }
+};
+
+}  // namespace eng
