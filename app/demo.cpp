@@ -1,5 +1,7 @@
 #include "app/demo.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/time.hpp"
 
 namespace app {

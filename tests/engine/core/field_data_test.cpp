@@ -92,7 +92,7 @@ std::vector<std::string> ReadFields(Component& c, const Json& data, World& w) {
 
 Json WriteFields(const Component& c) {
   Json out = Json::object();
-  for (const FieldInfo& f : c.Type().fields) out[f.name] = f.write(&c);
+  for (const FieldInfo& f : c.Type().fields) f.write(&c, out[f.name]);
   return out;
 }
 
