@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core_test_support.hpp"
+#include "custom_field.hpp"
 
 using namespace eng;
 using Json = nlohmann::json;
@@ -175,4 +176,46 @@ TEST_F(FieldDataTest, WrongShapesAreReportedPerField) {
             std::vector<std::string>{});
   EXPECT_EQ(a->count, 4);
   EXPECT_TRUE(a->flag);
+}
+
+TEST_F(FieldDataTest, GameCodecsReadWriteAndCopyThroughTheAccessors) {
+  using customfield::Grade;
+  using customfield::Medal;
+  using customfield::Span;
+  auto* m = w.CreateObject("Podium")->AddComponent<Medal>();
+  ASSERT_EQ(ReadFields(*m, Json::parse(R"({"grade": "gold", "history": [0, "silver"],
+                                          "span": {"max": 3, "min": 1.5}})"),
+                       w),
+            std::vector<std::string>{});
+  EXPECT_EQ(m->grade, Grade::Gold);
+  EXPECT_EQ(m->history, (std::vector<Grade>{Grade::Bronze, Grade::Silver}));
+  EXPECT_EQ(m->span, (Span{1.5f, 3}));
+  EXPECT_EQ(WriteFields(*m).dump(),
+            R"({"grade":"gold","history":["bronze","silver"],"span":{"max":3.0,"min":1.5}})");
+
+  auto* copy = w.CreateObject("Copy")->AddComponent<Medal>();
+  CopyContext cc;
+  for (const FieldInfo& f : m->Type().fields) f.copy(copy, m, cc);
+  EXPECT_EQ(WriteFields(*copy), WriteFields(*m));
+
+  ASSERT_EQ(ReadFields(*m, Json::parse(R"({"span": 2})"), w), std::vector<std::string>{});
+  EXPECT_EQ(m->span, (Span{2, 2}));
+
+  struct Case {
+    const char* data;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"grade": "tin"})", "test: field \"grade\": expected bronze, silver or gold"},
+      {R"({"grade": 3})", "test: field \"grade\": expected bronze, silver or gold"},
+      {R"({"history": [1, true]})", "test: field \"history[1]\": expected bronze, silver or gold"},
+      {R"({"span": {"min": 1}})",
+       "test: field \"span\": expected a number or {\"min\": a, \"max\": b}"},
+      {R"({"span": {"min": 1, "max": 2, "mid": 0}})", "test: field \"span\": unknown key \"mid\""},
+      {R"({"span": {"min": 1, "max": "x"}})", "test: field \"span\": expected a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    EXPECT_EQ(ReadFields(*m, Json::parse(c.data), w), std::vector<std::string>{c.error});
+  }
 }
