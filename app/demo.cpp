@@ -1,5 +1,7 @@
 #include "app/demo.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "app/demos/audio_anim_demo.hpp"
 #include "app/demos/patrol_demo.hpp"
 #include "engine/core/time.hpp"

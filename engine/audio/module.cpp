@@ -1,5 +1,7 @@
 #include "engine/audio/module.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/scene/scene_library.hpp"

@@ -1,8 +1,93 @@
 #include "engine/core/codec.hpp"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace eng {
+
+namespace data {
+bool IsNull(const Json& j) {
+  return j.is_null();
+}
+bool IsBool(const Json& j) {
+  return j.is_boolean();
+}
+bool IsInteger(const Json& j) {
+  return j.is_number_integer();
+}
+bool IsNumber(const Json& j) {
+  return j.is_number();
+}
+bool IsString(const Json& j) {
+  return j.is_string();
+}
+bool IsArray(const Json& j) {
+  return j.is_array();
+}
+bool IsObject(const Json& j) {
+  return j.is_object();
+}
+bool GetBool(const Json& j) {
+  return j.get<bool>();
+}
+int64_t GetInt(const Json& j) {
+  return j.get<int64_t>();
+}
+double GetNumber(const Json& j) {
+  return j.get<double>();
+}
+const std::string& GetString(const Json& j) {
+  return j.get_ref<const std::string&>();
+}
+size_t Size(const Json& j) {
+  return j.size();
+}
+const Json& At(const Json& array, size_t i) {
+  return array[i];
+}
+const Json* Find(const Json& object, const std::string& key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+void ForEachMember(const Json& object,
+                   const std::function<void(const std::string&, const Json&)>& fn) {
+  if (!object.is_object()) return;
+  for (auto it = object.begin(); it != object.end(); ++it) fn(it.key(), it.value());
+}
+
+void SetNull(Json& out) {
+  out = nullptr;
+}
+void SetBool(Json& out, bool v) {
+  out = v;
+}
+void SetInt(Json& out, int64_t v) {
+  out = v;
+}
+void SetUnsigned(Json& out, uint64_t v) {
+  out = v;
+}
+void SetNumber(Json& out, double v) {
+  out = v;
+}
+void SetString(Json& out, const std::string& v) {
+  out = v;
+}
+void SetArray(Json& out) {
+  out = Json::array();
+}
+void SetObject(Json& out) {
+  out = Json::object();
+}
+Json& Append(Json& array) {
+  array.push_back(nullptr);
+  return array.back();
+}
+Json& Member(Json& object, const std::string& key) {
+  return object[key];
+}
+}  // namespace data
 
 namespace {
 // Reports an error at a location captured earlier (fix-ups run after the reader moved on).
@@ -49,9 +134,11 @@ void ResolveObjectRef(Ref<GameObject>& out, const Json& j, LoadContext& ctx) {
   ctx.Error("expected null, {\"ref\": \"path\"} or {\"prefab\": \"name\"}");
 }
 
-Json WriteObjectRef(const GameObject* go) {
-  if (!go) return nullptr;
-  return Json{{"ref", PathOf(go)}};
+void WriteObjectRef(const GameObject* go, Json& out) {
+  if (!go)
+    out = nullptr;
+  else
+    out = Json{{"ref", PathOf(go)}};
 }
 
 Component* FirstComponent(GameObject* go, const std::function<bool(Component*)>& accept) {
@@ -80,18 +167,111 @@ void ReadValue(Value& v, const Json& j, LoadContext& ctx) {
   }
 }
 
-Json WriteValue(const Value& v) {
-  return std::visit(
-      [](const auto& x) -> Json {
+void WriteValue(const Value& v, Json& out) {
+  std::visit(
+      [&out](const auto& x) {
         using X = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<X, std::monostate>)
-          return nullptr;
+          out = nullptr;
         else if constexpr (std::is_same_v<X, Ref<GameObject>>)
-          return WriteObjectRef(x.get());
+          WriteObjectRef(x.get(), out);
         else
-          return x;
+          out = x;
       },
       v);
+}
+
+template <class V>
+void ReadArithmetic(V& v, const Json& j, LoadContext& ctx) {
+  if constexpr (std::is_same_v<V, bool>) {
+    if (j.is_boolean())
+      v = j.get<bool>();
+    else if (j.is_number_integer())
+      v = j.get<int>() != 0;
+    else
+      ctx.Error("expected true or false");
+  } else if constexpr (std::is_integral_v<V>) {
+    if (j.is_number_integer())
+      v = j.get<V>();
+    else if (j.is_number_float() &&
+             j.get<double>() == static_cast<double>(static_cast<V>(j.get<double>())))
+      v = static_cast<V>(j.get<double>());
+    else
+      ctx.Error("expected an integer");
+  } else {
+    if (j.is_number())
+      v = j.get<V>();
+    else
+      ctx.Error("expected a number");
+  }
+}
+
+template <class V>
+void WriteArithmetic(const V& v, Json& out) {
+  out = v;
+}
+
+// Every arithmetic type a field may have; a missing one shows up as a link error.
+#define SL_ARITHMETIC_CODEC(V)                                    \
+  template void ReadArithmetic<V>(V&, const Json&, LoadContext&); \
+  template void WriteArithmetic<V>(const V&, Json&);
+SL_ARITHMETIC_CODEC(bool)
+SL_ARITHMETIC_CODEC(char)
+SL_ARITHMETIC_CODEC(signed char)
+SL_ARITHMETIC_CODEC(unsigned char)
+SL_ARITHMETIC_CODEC(short)
+SL_ARITHMETIC_CODEC(unsigned short)
+SL_ARITHMETIC_CODEC(int)
+SL_ARITHMETIC_CODEC(unsigned)
+SL_ARITHMETIC_CODEC(long)
+SL_ARITHMETIC_CODEC(unsigned long)
+SL_ARITHMETIC_CODEC(long long)
+SL_ARITHMETIC_CODEC(unsigned long long)
+SL_ARITHMETIC_CODEC(float)
+SL_ARITHMETIC_CODEC(double)
+SL_ARITHMETIC_CODEC(long double)
+#undef SL_ARITHMETIC_CODEC
+
+void ReadFloats(float* v, int n, const Json& j, LoadContext& ctx) {
+  const std::string expected = "expected an array of " + std::to_string(n) + " numbers";
+  if (!j.is_array() || j.size() != static_cast<size_t>(n)) {
+    ctx.Error(expected);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!j[i].is_number()) {
+      ctx.Error(expected);
+      return;
+    }
+    v[i] = j[i].get<float>();
+  }
+}
+
+void WriteFloats(const float* v, int n, Json& out) {
+  out = Json::array();
+  for (int i = 0; i < n; ++i) out.push_back(v[i]);
+}
+
+void ReadStruct(const TypeInfo& t, void* s, const Json& j, LoadContext& ctx) {
+  if (!j.is_object()) {
+    ctx.Error("expected an object");
+    return;
+  }
+  std::string field = ctx.field;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    ctx.field = field + "." + it.key();
+    const FieldInfo* f = t.FindField(it.key());
+    if (!f)
+      ctx.Error("unknown field");
+    else
+      f->read(s, it.value(), ctx);
+  }
+  ctx.field = field;
+}
+
+void WriteStruct(const TypeInfo& t, const void* s, Json& out) {
+  out = Json::object();
+  for (const auto& f : t.fields) f.write(s, out[f.name]);
 }
 
 void ValidateBinding(const Binding& b, LoadContext& ctx) {
@@ -148,8 +328,8 @@ void FieldCodec<Color>::Read(Color& c, const Json& j, LoadContext& ctx) {
   ctx.Error("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)]");
 }
 
-Json FieldCodec<Color>::Write(const Color& c) {
-  return Json::array({c.r, c.g, c.b, c.a});
+void FieldCodec<Color>::Write(const Color& c, Json& out) {
+  out = Json::array({c.r, c.g, c.b, c.a});
 }
 
 void FieldCodec<Event>::Read(Event& e, const Json& j, LoadContext& ctx) {
@@ -200,15 +380,16 @@ void FieldCodec<Event>::Read(Event& e, const Json& j, LoadContext& ctx) {
   ctx.field = field;
 }
 
-Json FieldCodec<Event>::Write(const Event& e) {
-  Json a = Json::array();
+void FieldCodec<Event>::Write(const Event& e, Json& out) {
+  out = Json::array();
   for (const Binding& b : e.bindings) {
-    Json o{{"target", detail::WriteObjectRef(b.target.get())}, {"method", b.method}};
+    Json o = Json::object();
+    detail::WriteObjectRef(b.target.get(), o["target"]);
+    o["method"] = b.method;
     if (!b.component.empty()) o["component"] = b.component;
-    if (b.hasArg) o["arg"] = detail::WriteValue(b.arg);
-    a.push_back(std::move(o));
+    if (b.hasArg) detail::WriteValue(b.arg, o["arg"]);
+    out.push_back(std::move(o));
   }
-  return a;
 }
 
 void FieldCodec<Event>::Copy(Event& d, const Event& s, CopyContext& c) {

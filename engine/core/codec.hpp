@@ -1,6 +1,24 @@
 // How each field type reads from and writes to scene data, and copies with remapping.
+//
+// A type of your own plugs in with a specialisation; the data:: accessors below let it
+// live in a header without the JSON library:
+//
+//   template <>
+//   struct eng::FieldCodec<Tier> {  // "gold" or 2 in data
+//     static void Read(Tier& v, const Json& j, LoadContext& ctx) {
+//       if (data::IsString(j)) v = TierFromName(data::GetString(j));
+//       else if (data::IsInteger(j)) v = Tier(data::GetInt(j));
+//       else ctx.Error("expected a tier");
+//     }
+//     static void Write(const Tier& v, Json& out) { data::SetString(out, TierName(v)); }
+//     static void Copy(Tier& d, const Tier& s, CopyContext&) { d = s; }
+//   };
+//
+// A codec defined in a .cpp may include <nlohmann/json.hpp> and use Json directly.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -10,14 +28,56 @@
 
 namespace eng {
 
+// Opaque access to a Json value, for codecs compiled without the JSON library.
+namespace data {
+bool IsNull(const Json& j);
+bool IsBool(const Json& j);
+bool IsInteger(const Json& j);  // written without a fraction or exponent: 3, not 3.0
+bool IsNumber(const Json& j);   // integer or not
+bool IsString(const Json& j);
+bool IsArray(const Json& j);
+bool IsObject(const Json& j);
+bool GetBool(const Json& j);
+int64_t GetInt(const Json& j);
+double GetNumber(const Json& j);
+const std::string& GetString(const Json& j);
+size_t Size(const Json& j);                                    // elements or members
+const Json& At(const Json& array, size_t i);                   // i < Size
+const Json* Find(const Json& object, const std::string& key);  // nullptr when absent
+// Every member, in key order.
+void ForEachMember(const Json& object,
+                   const std::function<void(const std::string&, const Json&)>& fn);
+
+void SetNull(Json& out);
+void SetBool(Json& out, bool v);
+void SetInt(Json& out, int64_t v);
+void SetUnsigned(Json& out, uint64_t v);
+void SetNumber(Json& out, double v);
+void SetString(Json& out, const std::string& v);
+void SetArray(Json& out);                            // empty
+void SetObject(Json& out);                           // empty
+Json& Append(Json& array);                           // a new null element
+Json& Member(Json& object, const std::string& key);  // null when it was absent
+}  // namespace data
+
 namespace detail {
 void ReadValue(Value& v, const Json& j, LoadContext& ctx);
-Json WriteValue(const Value& v);
+void WriteValue(const Value& v, Json& out);
 void ResolveObjectRef(Ref<GameObject>& out, const Json& j, LoadContext& ctx);
-Json WriteObjectRef(const GameObject* go);
+void WriteObjectRef(const GameObject* go, Json& out);
 // Picks the first component on `go` for which `accept` is true.
 Component* FirstComponent(GameObject* go, const std::function<bool(Component*)>& accept);
 void ValidateBinding(const Binding& b, LoadContext& ctx);
+// Defined in codec.cpp for every arithmetic type.
+template <class V>
+void ReadArithmetic(V& v, const Json& j, LoadContext& ctx);
+template <class V>
+void WriteArithmetic(const V& v, Json& out);
+void ReadFloats(float* v, int n, const Json& j, LoadContext& ctx);
+void WriteFloats(const float* v, int n, Json& out);
+// A reflected plain struct as an object of its fields.
+void ReadStruct(const TypeInfo& t, void* s, const Json& j, LoadContext& ctx);
+void WriteStruct(const TypeInfo& t, const void* s, Json& out);
 template <class T>
 struct IsVector : std::false_type {};
 template <class T>
@@ -31,38 +91,20 @@ struct HasReflect<T, std::void_t<decltype(&T::Reflect)>> : std::true_type {};
 template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V> || std::is_enum_v<V>>> {
   static void Read(V& v, const Json& j, LoadContext& ctx) {
-    if constexpr (std::is_same_v<V, bool>) {
-      if (j.is_boolean())
-        v = j.get<bool>();
-      else if (j.is_number_integer())
-        v = j.get<int>() != 0;
-      else
-        ctx.Error("expected true or false");
-    } else if constexpr (std::is_enum_v<V>) {
-      if (j.is_number_integer())
-        v = static_cast<V>(j.get<int>());
-      else
-        ctx.Error("expected an integer");
-    } else if constexpr (std::is_integral_v<V>) {
-      if (j.is_number_integer())
-        v = j.get<V>();
-      else if (j.is_number_float() &&
-               j.get<double>() == static_cast<double>(static_cast<V>(j.get<double>())))
-        v = static_cast<V>(j.get<double>());
+    if constexpr (std::is_enum_v<V>) {
+      if (data::IsInteger(j))
+        v = static_cast<V>(static_cast<int>(data::GetInt(j)));
       else
         ctx.Error("expected an integer");
     } else {
-      if (j.is_number())
-        v = j.get<V>();
-      else
-        ctx.Error("expected a number");
+      detail::ReadArithmetic(v, j, ctx);
     }
   }
-  static Json Write(const V& v) {
+  static void Write(const V& v, Json& out) {
     if constexpr (std::is_enum_v<V>)
-      return static_cast<int>(v);
+      data::SetInt(out, static_cast<int>(v));
     else
-      return v;
+      detail::WriteArithmetic(v, out);
   }
   static void Copy(V& d, const V& s, CopyContext&) { d = s; }
 };
@@ -70,35 +112,19 @@ struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V> || std::is_enum_v<
 template <>
 struct FieldCodec<std::string> {
   static void Read(std::string& v, const Json& j, LoadContext& ctx) {
-    if (j.is_string())
-      v = j.get<std::string>();
+    if (data::IsString(j))
+      v = data::GetString(j);
     else
       ctx.Error("expected a string");
   }
-  static Json Write(const std::string& v) { return v; }
+  static void Write(const std::string& v, Json& out) { data::SetString(out, v); }
   static void Copy(std::string& d, const std::string& s, CopyContext&) { d = s; }
 };
 
 template <int N, class V>
 struct VecCodec {
-  static void Read(V& v, const Json& j, LoadContext& ctx) {
-    if (!j.is_array() || j.size() != N) {
-      ctx.Error("expected an array of " + std::to_string(N) + " numbers");
-      return;
-    }
-    for (int i = 0; i < N; ++i) {
-      if (!j[i].is_number()) {
-        ctx.Error("expected an array of " + std::to_string(N) + " numbers");
-        return;
-      }
-      v[i] = j[i].get<float>();
-    }
-  }
-  static Json Write(const V& v) {
-    Json a = Json::array();
-    for (int i = 0; i < N; ++i) a.push_back(v[i]);
-    return a;
-  }
+  static void Read(V& v, const Json& j, LoadContext& ctx) { detail::ReadFloats(&v[0], N, j, ctx); }
+  static void Write(const V& v, Json& out) { detail::WriteFloats(&v[0], N, out); }
   static void Copy(V& d, const V& s, CopyContext&) { d = s; }
 };
 template <>
@@ -116,7 +142,9 @@ struct FieldCodec<quat> {
     VecCodec<3, vec3>::Read(e, j, ctx);
     q = math::Euler(e);
   }
-  static Json Write(const quat& q) { return VecCodec<3, vec3>::Write(math::EulerAngles(q)); }
+  static void Write(const quat& q, Json& out) {
+    VecCodec<3, vec3>::Write(math::EulerAngles(q), out);
+  }
   static void Copy(quat& d, const quat& s, CopyContext&) { d = s; }
 };
 
@@ -124,14 +152,14 @@ template <>
 struct FieldCodec<Color> {
   // [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
   static void Read(Color& c, const Json& j, LoadContext& ctx);
-  static Json Write(const Color& c);
+  static void Write(const Color& c, Json& out);
   static void Copy(Color& d, const Color& s, CopyContext&) { d = s; }
 };
 
 template <>
 struct FieldCodec<Value> {
   static void Read(Value& v, const Json& j, LoadContext& ctx) { detail::ReadValue(v, j, ctx); }
-  static Json Write(const Value& v) { return detail::WriteValue(v); }
+  static void Write(const Value& v, Json& out) { detail::WriteValue(v, out); }
   static void Copy(Value& d, const Value& s, CopyContext& c) {
     d = s;
     if (auto* r = std::get_if<Ref<GameObject>>(&d)) *r = Ref<GameObject>(c.Map(r->get()));
@@ -144,7 +172,7 @@ struct FieldCodec<Ref<GameObject>> {
   static void Read(Ref<GameObject>& r, const Json& j, LoadContext& ctx) {
     detail::ResolveObjectRef(r, j, ctx);
   }
-  static Json Write(const Ref<GameObject>& r) { return detail::WriteObjectRef(r.get()); }
+  static void Write(const Ref<GameObject>& r, Json& out) { detail::WriteObjectRef(r.get(), out); }
   static void Copy(Ref<GameObject>& d, const Ref<GameObject>& s, CopyContext& c) {
     d = Ref<GameObject>(c.Map(s.get()));
   }
@@ -176,8 +204,8 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
       *target = Ref<T>(static_cast<T*>(c));
     });
   }
-  static Json Write(const Ref<T>& r) {
-    return detail::WriteObjectRef(r ? r->gameObject() : nullptr);
+  static void Write(const Ref<T>& r, Json& out) {
+    detail::WriteObjectRef(r ? r->gameObject() : nullptr, out);
   }
   // The copier maps components by their Component* address.
   static void Copy(Ref<T>& d, const Ref<T>& s, CopyContext& c) {
@@ -189,30 +217,30 @@ template <>
 struct FieldCodec<Event> {
   // [{"target": {"ref": ...}, "component": "Class", "method": "Name", "arg": 3}, ...]
   static void Read(Event& e, const Json& j, LoadContext& ctx);
-  static Json Write(const Event& e);
+  static void Write(const Event& e, Json& out);
   static void Copy(Event& d, const Event& s, CopyContext& c);
 };
 
 template <class E>
 struct FieldCodec<std::vector<E>> {
   static void Read(std::vector<E>& v, const Json& j, LoadContext& ctx) {
-    if (!j.is_array()) {
+    if (!data::IsArray(j)) {
       ctx.Error("expected an array");
       return;
     }
+    const size_t n = data::Size(j);
     v.clear();
-    v.resize(j.size());  // sized once: deferred fix-ups keep pointers into it
+    v.resize(n);  // sized once: deferred fix-ups keep pointers into it
     std::string field = ctx.field;
-    for (size_t i = 0; i < j.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
       ctx.field = field + "[" + std::to_string(i) + "]";
-      FieldCodec<E>::Read(v[i], j[i], ctx);
+      FieldCodec<E>::Read(v[i], data::At(j, i), ctx);
     }
     ctx.field = field;
   }
-  static Json Write(const std::vector<E>& v) {
-    Json a = Json::array();
-    for (const auto& e : v) a.push_back(FieldCodec<E>::Write(e));
-    return a;
+  static void Write(const std::vector<E>& v, Json& out) {
+    data::SetArray(out);
+    for (const auto& e : v) FieldCodec<E>::Write(e, data::Append(out));
   }
   static void Copy(std::vector<E>& d, const std::vector<E>& s, CopyContext& c) {
     d.clear();
@@ -226,27 +254,9 @@ template <class S>
 struct FieldCodec<S, std::enable_if_t<std::is_class_v<S> && detail::HasReflect<S>::value &&
                                       !std::is_base_of_v<Component, S>>> {
   static void Read(S& s, const Json& j, LoadContext& ctx) {
-    if (!j.is_object()) {
-      ctx.Error("expected an object");
-      return;
-    }
-    const TypeInfo& t = StructInfo<S>();
-    std::string field = ctx.field;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      ctx.field = field + "." + it.key();
-      const FieldInfo* f = t.FindField(it.key());
-      if (!f)
-        ctx.Error("unknown field");
-      else
-        f->read(&s, it.value(), ctx);
-    }
-    ctx.field = field;
+    detail::ReadStruct(StructInfo<S>(), &s, j, ctx);
   }
-  static Json Write(const S& s) {
-    Json o = Json::object();
-    for (const auto& f : StructInfo<S>().fields) o[f.name] = f.write(&s);
-    return o;
-  }
+  static void Write(const S& s, Json& out) { detail::WriteStruct(StructInfo<S>(), &s, out); }
   static void Copy(S& d, const S& s, CopyContext& c) {
     for (const auto& f : StructInfo<S>().fields) f.copy(&d, &s, c);
   }

@@ -15,13 +15,18 @@
 //
 // Field types: bool, int, float, double, std::string, vec2/3/4, quat (Euler degrees in
 // data), Color, enums (as int), Ref<GameObject>, Ref<T> for components, Event,
-// std::vector of any of these, and plain structs that have a static Reflect.
+// std::vector of any of these, and plain structs that have a static Reflect. Other types
+// plug in with a FieldCodec (codec.hpp).
+//
+// Only the JSON library's forward declarations come through here, so a component's
+// header stays cheap to parse; code that builds or inspects Json values itself includes
+// <nlohmann/json.hpp>.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,14 +71,16 @@ struct CopyContext {
 // Object path from its root, "Root/Child/Leaf"; used in errors and when writing refs.
 std::string PathOf(const GameObject* go);
 
+// Read(V&, const Json&, LoadContext&), Write(const V&, Json& out), Copy(V&, const V&,
+// CopyContext&). Write fills `out` rather than returning a Json, so the component's own
+// file never needs the complete type.
 template <class V, class = void>
-struct FieldCodec;  // Read(V&, const Json&, LoadContext&), Write(const V&), Copy(V&, const V&,
-                    // CopyContext&)
+struct FieldCodec;
 
 struct FieldInfo {
   std::string name;
   std::function<void(void*, const Json&, LoadContext&)> read;
-  std::function<Json(const void*)> write;
+  std::function<void(const void*, Json&)> write;
   std::function<void(void*, const void*, CopyContext&)> copy;
 };
 
@@ -161,7 +168,7 @@ class Reflector {
     f.read = [member](void* o, const Json& j, LoadContext& ctx) {
       FieldCodec<V>::Read(Self(o)->*member, j, ctx);
     };
-    f.write = [member](const void* o) { return FieldCodec<V>::Write(Self(o)->*member); };
+    f.write = [member](const void* o, Json& out) { FieldCodec<V>::Write(Self(o)->*member, out); };
     f.copy = [member](void* d, const void* s, CopyContext& c) {
       FieldCodec<V>::Copy(Self(d)->*member, Self(s)->*member, c);
     };

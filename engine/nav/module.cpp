@@ -1,5 +1,7 @@
 #include "engine/nav/module.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/nav/nav_system.hpp"
 
 namespace eng::nav {

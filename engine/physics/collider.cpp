@@ -1,6 +1,7 @@
 #include "engine/physics/collider.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/physics/physics_internal.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -27,10 +28,10 @@ void FieldCodec<PhysicMaterialCombine>::Read(PhysicMaterialCombine& v, const Jso
   ctx.Error("expected \"average\", \"minimum\", \"multiply\" or \"maximum\"");
 }
 
-Json FieldCodec<PhysicMaterialCombine>::Write(const PhysicMaterialCombine& v) {
+void FieldCodec<PhysicMaterialCombine>::Write(const PhysicMaterialCombine& v, Json& out) {
   static const char* kNames[] = {"average", "minimum", "multiply", "maximum"};
   int i = static_cast<int>(v);
-  return (i >= 0 && i <= 3) ? Json(kNames[i]) : Json(i);
+  out = (i >= 0 && i <= 3) ? Json(kNames[i]) : Json(i);
 }
 
 ColliderShape BoxCollider::Shape() const {

@@ -37,25 +37,27 @@ struct LayerMask {
 template <>
 struct FieldCodec<LayerMask> {
   static void Read(LayerMask& m, const Json& j, LoadContext& ctx) {
-    if (j.is_number_integer()) {
-      m.value = static_cast<uint32_t>(j.get<int64_t>());
+    if (data::IsInteger(j)) {
+      m.value = static_cast<uint32_t>(data::GetInt(j));
       return;
     }
-    if (j.is_array()) {
+    if (data::IsArray(j)) {
       uint32_t v = 0;
-      for (const auto& e : j) {
-        if (!e.is_number_integer() || e.get<int>() < 0 || e.get<int>() > 31) {
+      for (size_t i = 0; i < data::Size(j); ++i) {
+        const Json& e = data::At(j, i);
+        const int layer = data::IsInteger(e) ? static_cast<int>(data::GetInt(e)) : -1;
+        if (layer < 0 || layer > 31) {
           ctx.Error("expected layer numbers 0-31");
           return;
         }
-        v |= 1u << e.get<int>();
+        v |= 1u << layer;
       }
       m.value = v;
       return;
     }
     ctx.Error("expected a layer mask (an integer or an array of layer numbers)");
   }
-  static Json Write(const LayerMask& m) { return m.value; }
+  static void Write(const LayerMask& m, Json& out) { data::SetUnsigned(out, m.value); }
   static void Copy(LayerMask& d, const LayerMask& s, CopyContext&) { d = s; }
 };
 

@@ -1,5 +1,7 @@
 #include "engine/physics/module.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/physics/physics_system.hpp"
 
 namespace eng::physics {

@@ -14,7 +14,7 @@ enum class PhysicMaterialCombine { Average = 0, Minimum = 1, Multiply = 2, Maxim
 template <>
 struct FieldCodec<PhysicMaterialCombine> {
   static void Read(PhysicMaterialCombine& v, const Json& j, LoadContext& ctx);
-  static Json Write(const PhysicMaterialCombine& v);
+  static void Write(const PhysicMaterialCombine& v, Json& out);
   static void Copy(PhysicMaterialCombine& d, const PhysicMaterialCombine& s, CopyContext&) {
     d = s;
   }

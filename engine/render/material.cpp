@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/platform/picture.hpp"
 
@@ -129,10 +130,11 @@ void ReadMaterial(Material& m, const Json& j, LoadContext& ctx, bool file) {
 }
 
 Json WriteMaterial(const Material& m) {
-  Json o = {{"shader", ShaderName(m.shader)}, {"color", FieldCodec<Color>::Write(m.color)}};
+  Json o = {{"shader", ShaderName(m.shader)}};
+  FieldCodec<Color>::Write(m.color, o["color"]);
   if (!m.texture.empty()) o["texture"] = m.texture;
   if (m.emission.r != 0 || m.emission.g != 0 || m.emission.b != 0)
-    o["emission"] = FieldCodec<Color>::Write(m.emission);
+    FieldCodec<Color>::Write(m.emission, o["emission"]);
   return o;
 }
 
@@ -213,10 +215,13 @@ void FieldCodec<render::MaterialPtr>::Read(render::MaterialPtr& m, const Json& j
   }
 }
 
-Json FieldCodec<render::MaterialPtr>::Write(const render::MaterialPtr& m) {
-  if (!m) return nullptr;
-  if (!m->name.empty()) return m->name;
-  return render::WriteMaterial(*m);
+void FieldCodec<render::MaterialPtr>::Write(const render::MaterialPtr& m, Json& out) {
+  if (!m)
+    out = nullptr;
+  else if (!m->name.empty())
+    out = m->name;
+  else
+    out = render::WriteMaterial(*m);
 }
 
 }  // namespace eng

@@ -69,7 +69,7 @@ namespace eng {
 template <>
 struct FieldCodec<render::MaterialPtr> {
   static void Read(render::MaterialPtr& m, const Json& j, LoadContext& ctx);
-  static Json Write(const render::MaterialPtr& m);
+  static void Write(const render::MaterialPtr& m, Json& out);
   static void Copy(render::MaterialPtr& d, const render::MaterialPtr& s, CopyContext&) { d = s; }
 };
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include "engine/render/module.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/render/camera.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/material.hpp"

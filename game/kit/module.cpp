@@ -1,5 +1,7 @@
 #include "game/kit/module.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/camera_rig.hpp"

@@ -1,5 +1,7 @@
 #include "game/match/module.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "game/match/game_stat.hpp"
 #include "game/match/kill_bar_ui.hpp"
 #include "game/match/stack_layout.hpp"

@@ -1,5 +1,7 @@
 #include "game/mission/module.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "game/mission/mission_hud.hpp"
 #include "game/mission/wave_manager.hpp"
 

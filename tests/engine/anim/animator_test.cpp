@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/anim_system.hpp"
 #include "tests/engine/audio/audio_test_support.hpp"

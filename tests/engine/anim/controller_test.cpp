@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/state_behaviour.hpp"
 #include "tests/engine/audio/audio_test_support.hpp"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/input/input_system.hpp"
 #include "engine/render/camera.hpp"
