@@ -389,10 +389,10 @@ struct Writer {
   std::vector<uint8_t> bytes;
   template <class T>
   void Put(const T& v) {
-    // resize + memcpy: GCC 12 at -O3 misreads a small range insert as an overflow.
-    const size_t at = bytes.size();
-    bytes.resize(at + sizeof v);
-    std::memcpy(bytes.data() + at, &v, sizeof v);
+    // Byte by byte: GCC 12 at -O3 misreads a small range insert or resize as an overflow.
+    uint8_t raw[sizeof v];
+    std::memcpy(raw, &v, sizeof v);
+    for (uint8_t b : raw) bytes.push_back(b);
   }
   void Put(const std::vector<uint8_t>& v) { bytes.insert(bytes.end(), v.begin(), v.end()); }
 };
