@@ -9,7 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/platform/device_info.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/platform/paths.hpp"
 #include "engine/render/gl.hpp"
 #include "third_party/imgui_backends/imgui_impl_opengl3.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "engine/platform/picture.hpp"
+#include "engine/platform/paths.hpp"
 
 namespace eng::render {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "engine/platform/picture.hpp"
+#include "engine/platform/paths.hpp"
 
 namespace eng::render {
 

@@ -1,9 +1,8 @@
-#include "engine/platform/picture.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "engine/platform/paths.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace eng {
