@@ -22,7 +22,8 @@ class Rigidbody;
 class PhysicsSystem;
 namespace physics_detail {
 struct Entry;
-}
+struct BodyAccess;
+}  // namespace physics_detail
 
 // A collider's shape as the physics world builds it (world scale applied).
 struct ColliderShape {
@@ -68,8 +69,10 @@ class Collider : public Behaviour {
 
  private:
   friend class PhysicsSystem;
+  friend struct physics_detail::BodyAccess;
   physics_detail::Entry* entry_ = nullptr;
   PhysicsSystem* system_ = nullptr;
+  uint32_t logged_ = 0;  // refused values already logged
 };
 
 class BoxCollider : public Collider {

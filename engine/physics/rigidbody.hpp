@@ -93,6 +93,7 @@ class Rigidbody : public Behaviour {
   vec3 movePos_{0};
   quat moveRot_{1, 0, 0, 0};
   bool sleeping_ = false;
+  uint32_t logged_ = 0;  // refused values already logged
 };
 
 }  // namespace eng
