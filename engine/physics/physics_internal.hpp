@@ -97,6 +97,7 @@ enum WorldLimit : uint32_t {
   kLongQuery = 1u << 2,
   kHugeQuery = 1u << 3,
   kQueryInput = 1u << 4,
+  kQueryRadius = 1u << 5,
 };
 
 struct FieldProblem {

@@ -13,14 +13,16 @@ namespace {
 
 // Points, radii and lengths out of range are logged once per physics world (game code
 // repeats its queries every frame); a zero direction or length is just an empty query.
-bool InputOk(PhysicsSystem::Impl& m, bool ok, const char* what) {
-  if (!ok && physics_detail::FirstTime(m.logged, physics_detail::kQueryInput))
-    spdlog::warn("physics: query refused: {} not finite or beyond 1e6 (logged once)", what);
+bool InputOk(PhysicsSystem::Impl& m, bool ok, const char* what,
+             uint32_t bit = physics_detail::kQueryInput) {
+  if (!ok && physics_detail::FirstTime(m.logged, bit))
+    spdlog::warn("physics: query refused: {} out of range (logged once)", what);
   return ok;
 }
 
 bool RadiusOk(PhysicsSystem::Impl& m, float radius) {
-  return InputOk(m, radius > 0 && radius < physics_detail::kHuge, "radius");
+  return InputOk(m, radius > 0 && radius < physics_detail::kHuge, "radius",
+                 physics_detail::kQueryRadius);
 }
 
 // A distance past kMaxDistance is clamped to it; one of 1e6 or more is refused.
