@@ -3,8 +3,13 @@
 // geometry (and is treated as kinematic once something moves its transform).
 //
 // Shapes are in the object's local space (centre and size scaled by the transform's
-// world scale). Zero, negative, non-finite or huge dimensions are refused with one log
-// line: the collider then stays out of the world until its values become valid.
+// world scale). Zero, negative, non-finite or huge dimensions (a box size, a radius, a
+// capsule height below 0 or a direction other than 0-2, a bad mesh) are refused: the
+// collider stays out of the world until its values become valid. A material value out of
+// range (friction below 0 or from 1e6, bounciness outside 0..1, NaN) is replaced by the
+// default material's (friction 0.6, bounciness 0) and the collider stays in.
+// Each refused field is logged once per collider, naming the object and the field
+// (PhysicsSystem::ValidateFields lists the same problems for the content check).
 // [limit: sizes, centres and mesh vertices below 1e6 m (scaled); logged once per collider]
 // [limit: positions within 1e6 m of the origin; beyond, out of the world, logged once per collider]
 #pragma once
@@ -22,7 +27,8 @@ class Rigidbody;
 class PhysicsSystem;
 namespace physics_detail {
 struct Entry;
-}
+struct BodyAccess;
+}  // namespace physics_detail
 
 // A collider's shape as the physics world builds it (world scale applied).
 struct ColliderShape {
@@ -68,8 +74,10 @@ class Collider : public Behaviour {
 
  private:
   friend class PhysicsSystem;
+  friend struct physics_detail::BodyAccess;
   physics_detail::Entry* entry_ = nullptr;
   PhysicsSystem* system_ = nullptr;
+  uint32_t logged_ = 0;  // refused values already logged
 };
 
 class BoxCollider : public Collider {

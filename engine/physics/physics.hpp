@@ -3,12 +3,14 @@
 // Queries see the world as of the last fixed step, plus colliders enabled since then
 // (call SyncTransforms, or turn autoSyncTransforms on, to see transforms moved since).
 // A query with a non-finite origin, direction, radius or distance, a zero direction or
-// a distance <= 0 finds nothing. Distances above kMaxDistance are refused too; the
+// a distance <= 0 finds nothing. A distance above kMaxDistance is clamped to it (a
+// Linecast too: it looks along the first 100 km); one of 1e6 or more finds nothing. The
 // default is kMaxDistance. Rays and casts do not report colliders they start inside.
 // Single-hit queries return the nearest hit; the All forms return one hit per collider,
 // sorted by distance (nearest first).
-// [limit: kMaxDistance (100 km) a ray or cast; a longer one finds nothing, without a log line]
-// [limit: query points and radii within 1e6 m; beyond, the query finds nothing, no log line]
+// Each limit below is logged once per physics world:
+// [limit: kMaxDistance (100 km) a ray or cast; longer is clamped to it, from 1e6 m refused]
+// [limit: query points and radii within 1e6 m; beyond, the query finds nothing]
 #pragma once
 
 #include <cstdint>
@@ -80,12 +82,12 @@ class Physics {
   static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
   static bool GetIgnoreCollision(Collider* a, Collider* b);
   // The collision matrix between layers; queries are not affected.
-  // [limit: layers 0-31; others are refused, with a log line each call]
+  // [limit: layers 0-31; others are refused, logged once per physics world]
   static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layerA, int layerB);
 
   static vec3 gravity();
-  // [limit: below 1e6 m/s^2 a component; larger is refused, with a log line each call]
+  // [limit: below 1e6 m/s^2 a component; larger is refused, logged once per physics world]
   static void setGravity(const vec3& g);
   static bool queriesHitTriggers();
   static void setQueriesHitTriggers(bool v);

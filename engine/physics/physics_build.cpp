@@ -12,69 +12,25 @@ namespace eng {
 
 namespace {
 
-// Compound-free shapes keep queries as cheap as raw Bullet; an offset centre wraps the
-// shape in a one-child compound so the body's frame stays the object's frame.
-bool ValidShape(const ColliderShape& s, std::string& why) {
+// The world scale may still make a valid shape degenerate or too large.
+bool ScaledShapeOk(const ColliderShape& s) {
   using K = ColliderShape::Kind;
-  if (!physics_detail::Sane(s.center) || !physics_detail::Sane(s.scale)) {
-    why = "centre or scale is not finite or too large";
+  if (!physics_detail::Sane(s.scale) || s.scale.x <= 0 || s.scale.y <= 0 || s.scale.z <= 0)
     return false;
-  }
-  if (s.scale.x <= 0 || s.scale.y <= 0 || s.scale.z <= 0) {
-    why = "world scale is zero";
-    return false;
-  }
+  if (!physics_detail::Sane(s.center * s.scale)) return false;
+  float largest = std::max(s.scale.x, std::max(s.scale.y, s.scale.z));
   switch (s.kind) {
-    case K::Box: {
-      vec3 size = s.size * s.scale;
-      if (!physics_detail::Sane(size) || size.x <= 0 || size.y <= 0 || size.z <= 0) {
-        why = "box size must be positive and finite";
-        return false;
-      }
-      return true;
-    }
+    case K::Box:
+      return physics_detail::Sane(s.size * s.scale);
     case K::Sphere:
-    case K::Capsule: {
-      if (!std::isfinite(s.radius) || s.radius <= 0 || s.radius >= physics_detail::kHuge) {
-        why = "radius must be positive and finite";
-        return false;
-      }
-      if (s.kind == K::Capsule) {
-        if (!std::isfinite(s.height) || s.height < 0 || s.height >= physics_detail::kHuge) {
-          why = "height must be finite and not negative";
-          return false;
-        }
-        if (s.direction < 0 || s.direction > 2) {
-          why = "direction must be 0, 1 or 2";
-          return false;
-        }
-      }
-      return true;
-    }
+    case K::Capsule:
+      return s.radius * largest < physics_detail::kHuge &&
+             s.height * largest < physics_detail::kHuge;
     case K::Mesh:
-    case K::ConvexMesh: {
-      if (!s.vertices || !s.triangles || s.vertices->empty()) {
-        why = "mesh has no vertices";
-        return false;
-      }
-      if (s.kind == K::Mesh && (s.triangles->empty() || s.triangles->size() % 3 != 0)) {
-        why = "mesh triangle list must hold three indices per triangle";
-        return false;
-      }
-      for (int i : *s.triangles) {
-        if (i < 0 || static_cast<size_t>(i) >= s.vertices->size()) {
-          why = "mesh triangle index out of range";
-          return false;
-        }
-      }
-      for (const vec3& v : *s.vertices) {
-        if (!physics_detail::Sane(v * s.scale)) {
-          why = "mesh vertex is not finite or too large";
-          return false;
-        }
-      }
+    case K::ConvexMesh:
+      for (const vec3& v : *s.vertices)
+        if (!physics_detail::Sane(v * s.scale)) return false;
       return true;
-    }
   }
   return false;
 }
@@ -116,15 +72,24 @@ class AdjustableCapsule : public btCapsuleShape {
 
 }  // namespace
 
+// Compound-free shapes keep queries as cheap as raw Bullet; an offset centre wraps the
+// shape in a one-child compound so the body's frame stays the object's frame.
 bool PhysicsSystem::Impl::BuildShape(Entry& e, const ColliderShape& s) {
   using K = ColliderShape::Kind;
-  std::string why;
-  if (!ValidShape(s, why)) {
-    if (!e.warned) {
-      spdlog::warn("physics: collider {} on \"{}\" refused: {}", e.collider->Type().name,
-                   PathOf(e.go), why);
-      e.warned = true;
-    }
+  Collider& c = *e.collider;
+  uint32_t& logged = physics_detail::BodyAccess::logged(c);
+  std::vector<physics_detail::FieldProblem> problems;
+  physics_detail::ShapeProblems(s, c.Type().name, problems);
+  for (const auto& p : problems)
+    physics_detail::WarnOnce(c, logged, p.bit, p.field,
+                             p.message + "; the collider stays out of the world");
+  if (problems.empty() && !ScaledShapeOk(s))
+    physics_detail::WarnOnce(
+        c, logged, physics_detail::kScale, "world scale",
+        fmt::format("({}, {}, {}) makes the shape zero or too large; the collider stays out of "
+                    "the world",
+                    s.scale.x, s.scale.y, s.scale.z));
+  if (!problems.empty() || !ScaledShapeOk(s)) {
     e.built = s;
     e.shapeOk = false;
     return false;
@@ -173,7 +138,7 @@ bool PhysicsSystem::Impl::BuildShape(Entry& e, const ColliderShape& s) {
     case K::Mesh:
     case K::ConvexMesh: {
       if (s.kind == K::ConvexMesh || dynamicMesh) {
-        if (s.kind == K::Mesh)
+        if (s.kind == K::Mesh && physics_detail::FirstTime(logged, physics_detail::kHull))
           spdlog::warn("physics: mesh collider on dynamic body \"{}\" is simulated as its hull",
                        PathOf(e.go));
         auto hull = std::make_unique<btConvexHullShape>();
@@ -223,7 +188,6 @@ bool PhysicsSystem::Impl::BuildShape(Entry& e, const ColliderShape& s) {
   e.meshIdx = std::move(idx);
   e.built = s;
   e.shapeOk = true;
-  e.warned = false;
   if (was) AddToWorld(e);
   return true;
 }
@@ -265,7 +229,8 @@ void PhysicsSystem::Impl::BuildBody(Entry& e) {
   e.dirty = false;
   e.trigger = c->isTrigger;
   e.layer = e.go->layer;
-  e.material = c->material;
+  e.materialSeen = c->material;
+  e.material = physics_detail::SafeMaterial(*c);
   e.dynamic = e.primary && e.rb && !e.rb->isKinematic;
   ColliderShape s = c->Shape();
   s.scale = glm::abs(c->transform().lossyScale());
@@ -282,11 +247,7 @@ void PhysicsSystem::Impl::BuildBody(Entry& e) {
   float mass = 0;
   btVector3 inertia(0, 0, 0);
   if (e.dynamic) {
-    mass = e.rb->mass;
-    if (!std::isfinite(mass) || mass <= 0 || mass >= physics_detail::kHuge) {
-      spdlog::warn("physics: body \"{}\" has mass {}; using 1", PathOf(e.rb->gameObject()), mass);
-      mass = 1;
-    }
+    mass = physics_detail::SafeMass(*e.rb);
     e.shape->calculateLocalInertia(mass, inertia);
   }
   e.massBuilt = e.dynamic ? e.rb->mass : 0;
@@ -323,13 +284,11 @@ void PhysicsSystem::Impl::BuildBody(Entry& e) {
   }
   if (e.primary && e.rb) e.rb->entry_ = &e;
   if (!e.poseOk) {
-    if (!e.poseWarned)
-      spdlog::warn("physics: collider on \"{}\" refused: position or rotation is not finite",
-                   PathOf(e.go));
-    e.poseWarned = true;
+    physics_detail::WarnOnce(*c, physics_detail::BodyAccess::logged(*c), physics_detail::kPose,
+                             "position",
+                             "not finite or beyond 1e6; the collider stays out of the world");
     return;
   }
-  e.poseWarned = false;
   AddToWorld(e);
 }
 

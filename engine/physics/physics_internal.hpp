@@ -4,11 +4,13 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,6 +50,75 @@ inline bool SaneQuat(const quat& q) {
          glm::dot(q, q) > 1e-6f;
 }
 
+// Bit-exact comparison: a NaN setting must not look changed on every step.
+inline bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+inline bool SameBits(const PhysicMaterial& a, const PhysicMaterial& b) {
+  return SameBits(a.dynamicFriction, b.dynamicFriction) &&
+         SameBits(a.staticFriction, b.staticFriction) && SameBits(a.bounciness, b.bounciness) &&
+         a.frictionCombine == b.frictionCombine && a.bounceCombine == b.bounceCombine;
+}
+
+// The values a collider can have refused; each is logged once per collider.
+enum ColliderField : uint32_t {
+  kCenter = 1u << 0,
+  kSize = 1u << 1,
+  kRadius = 1u << 2,
+  kHeight = 1u << 3,
+  kDirection = 1u << 4,
+  kVertices = 1u << 5,
+  kTriangles = 1u << 6,
+  kDynamicFriction = 1u << 7,
+  kStaticFriction = 1u << 8,
+  kBounciness = 1u << 9,
+  kScale = 1u << 10,
+  kPose = 1u << 11,
+  kHull = 1u << 12,
+};
+// The same for a body: its settings and the values passed to it.
+enum BodyField : uint32_t {
+  kMass = 1u << 0,
+  kDrag = 1u << 1,
+  kAngularDrag = 1u << 2,
+  kMaxAngularVelocity = 1u << 3,
+  kVelocity = 1u << 4,
+  kAngularVelocity = 1u << 5,
+  kForce = 1u << 6,
+  kTorque = 1u << 7,
+  kPosition = 1u << 8,
+  kRotation = 1u << 9,
+  kExplosion = 1u << 10,
+};
+// And for a physics world: its settings and queries.
+enum WorldLimit : uint32_t {
+  kGravity = 1u << 0,
+  kLayers = 1u << 1,
+  kLongQuery = 1u << 2,
+  kHugeQuery = 1u << 3,
+  kQueryInput = 1u << 4,
+  kQueryRadius = 1u << 5,
+};
+
+struct FieldProblem {
+  uint32_t bit;
+  std::string field;  // as named in data: "BoxCollider.size"
+  std::string message;
+};
+
+// A collider's own values: its shape (unscaled) and its material.
+void ShapeProblems(const ColliderShape& s, const std::string& type, std::vector<FieldProblem>& out);
+void MaterialProblems(const PhysicMaterial& m, const std::string& type,
+                      std::vector<FieldProblem>& out);
+void BodyProblems(const Rigidbody& rb, std::vector<FieldProblem>& out);
+
+// True the first time `bit` is set in `mask`.
+inline bool FirstTime(uint32_t& mask, uint32_t bit) {
+  if (mask & bit) return false;
+  mask |= bit;
+  return true;
+}
+
 // One collider in the physics world.
 struct Entry {
   Collider* collider = nullptr;
@@ -60,15 +131,14 @@ struct Entry {
   std::vector<btScalar> meshVerts;
   std::vector<int> meshIdx;
   ColliderShape built;
-  PhysicMaterial material;
-  Rigidbody* rb = nullptr;  // attached body
-  bool primary = false;     // carries rb's simulation
-  bool dynamic = false;     // primary of a non-kinematic body, as built
-  bool moved = false;       // a body-less collider that has been moved: kinematic from then on
+  PhysicMaterial material;      // as used: refused values replaced by the defaults
+  PhysicMaterial materialSeen;  // as the collider had it
+  Rigidbody* rb = nullptr;      // attached body
+  bool primary = false;         // carries rb's simulation
+  bool dynamic = false;         // primary of a non-kinematic body, as built
+  bool moved = false;           // a body-less collider that has been moved: kinematic from then on
   bool inWorld = false;
   bool shapeOk = false;
-  bool warned = false;      // the current shape refusal was logged
-  bool poseWarned = false;  // the current pose refusal was logged
   bool poseOk = true;
   bool trigger = false;
   bool dirty = false;  // attachment changed: rebuild the body on the next sync
@@ -89,7 +159,20 @@ inline Entry* EntryOf(const btCollisionObject* o) {
 
 struct BodyAccess {
   static Entry* entry(const Rigidbody& rb) { return rb.entry_; }
+  static uint32_t& logged(Rigidbody& rb) { return rb.logged_; }
+  static uint32_t& logged(Collider& c) { return c.logged_; }
 };
+
+// The settings as simulated: a refused one counts as its default, logged once per body.
+float SafeMass(Rigidbody& rb);
+float SafeDrag(Rigidbody& rb);
+float SafeAngularDrag(Rigidbody& rb);
+float SafeMaxAngularVelocity(Rigidbody& rb);
+// The material as simulated, the same way.
+PhysicMaterial SafeMaterial(Collider& c);
+// Logs a refused value of a component once; false when it had been logged already.
+bool WarnOnce(Component& c, uint32_t& mask, uint32_t bit, const std::string& field,
+              const std::string& message);
 
 using PairKey = std::pair<uint64_t, uint64_t>;
 
@@ -156,6 +239,7 @@ struct PhysicsSystem::Impl {
   std::set<PairKey> ignored;
   std::map<PairKey, PairState> pairs;
   vec3 gravity{0, -9.81f, 0};
+  uint32_t logged = 0;  // WorldLimit bits already logged
   bool suppressEvents = false;
   bool materialsChanged = false;
   int triggerCount = 0;

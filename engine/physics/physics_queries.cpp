@@ -1,4 +1,6 @@
 // Rays, capsule casts and overlap tests against the world as of the last sync.
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,11 +11,39 @@ namespace eng {
 
 namespace {
 
-bool ValidQuery(const vec3& origin, const vec3& dir, float maxDistance) {
-  if (!physics_detail::Sane(origin) || !physics_detail::Finite(dir)) return false;
-  if (!std::isfinite(maxDistance) || maxDistance <= 0 || maxDistance > Physics::kMaxDistance)
+// Points, radii and lengths out of range are logged once per physics world (game code
+// repeats its queries every frame); a zero direction or length is just an empty query.
+bool InputOk(PhysicsSystem::Impl& m, bool ok, const char* what,
+             uint32_t bit = physics_detail::kQueryInput) {
+  if (!ok && physics_detail::FirstTime(m.logged, bit))
+    spdlog::warn("physics: query refused: {} out of range (logged once)", what);
+  return ok;
+}
+
+bool RadiusOk(PhysicsSystem::Impl& m, float radius) {
+  return InputOk(m, radius > 0 && radius < physics_detail::kHuge, "radius",
+                 physics_detail::kQueryRadius);
+}
+
+// A distance past kMaxDistance is clamped to it; one of 1e6 or more is refused.
+bool ValidQuery(PhysicsSystem::Impl& m, const vec3& origin, const vec3& dir, float& maxDistance) {
+  if (!InputOk(m, physics_detail::Sane(origin), "origin") ||
+      !InputOk(m, physics_detail::Finite(dir), "direction") ||
+      !InputOk(m, std::isfinite(maxDistance), "distance"))
     return false;
-  return glm::dot(dir, dir) > 1e-12f;
+  if (maxDistance <= 0 || glm::dot(dir, dir) <= 1e-12f) return false;
+  if (maxDistance >= physics_detail::kHuge) {
+    if (physics_detail::FirstTime(m.logged, physics_detail::kHugeQuery))
+      spdlog::warn("physics: query of {} m refused: 1e6 m or more (logged once)", maxDistance);
+    return false;
+  }
+  if (maxDistance > Physics::kMaxDistance) {
+    if (physics_detail::FirstTime(m.logged, physics_detail::kLongQuery))
+      spdlog::warn("physics: query of {} m clamped to {} m (logged once)", maxDistance,
+                   Physics::kMaxDistance);
+    maxDistance = Physics::kMaxDistance;
+  }
+  return true;
 }
 
 struct Hit {
@@ -129,7 +159,7 @@ RaycastHit ToHit(const Hit& h, const vec3& origin, const vec3& dir, float maxDis
 
 bool PhysicsSystem::Raycast(const vec3& origin, const vec3& dirIn, float maxDistance,
                             LayerMask mask, QueryTriggerInteraction q, RaycastHit* hit) {
-  if (!ValidQuery(origin, dirIn, maxDistance)) return false;
+  if (!ValidQuery(*impl_, origin, dirIn, maxDistance)) return false;
   if (autoSyncTransforms) SyncTransforms();
   vec3 dir = glm::normalize(dirIn);
   btVector3 from = B(origin), to = B(origin + dir * maxDistance);
@@ -144,7 +174,7 @@ int PhysicsSystem::RaycastAll(const vec3& origin, const vec3& dirIn, float maxDi
                               LayerMask mask, QueryTriggerInteraction q,
                               std::vector<RaycastHit>& out) {
   out.clear();
-  if (!ValidQuery(origin, dirIn, maxDistance)) return 0;
+  if (!ValidQuery(*impl_, origin, dirIn, maxDistance)) return 0;
   if (autoSyncTransforms) SyncTransforms();
   vec3 dir = glm::normalize(dirIn);
   btVector3 from = B(origin), to = B(origin + dir * maxDistance);
@@ -162,8 +192,9 @@ bool PhysicsSystem::CapsuleCast(const vec3& p1, const vec3& p2, float radius, co
                                 float maxDistance, LayerMask mask, QueryTriggerInteraction q,
                                 RaycastHit* hit, std::vector<RaycastHit>* all) {
   if (all) all->clear();
-  if (!ValidQuery(p1, dirIn, maxDistance) || !physics_detail::Sane(p2)) return false;
-  if (!std::isfinite(radius) || radius <= 0 || radius >= physics_detail::kHuge) return false;
+  if (!ValidQuery(*impl_, p1, dirIn, maxDistance) ||
+      !InputOk(*impl_, physics_detail::Sane(p2), "point") || !RadiusOk(*impl_, radius))
+    return false;
   if (autoSyncTransforms) SyncTransforms();
   vec3 dir = glm::normalize(dirIn);
   vec3 axis = p2 - p1;
@@ -218,8 +249,9 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 bool PhysicsSystem::Overlap(const vec3& p1, const vec3& p2, float radius, LayerMask mask,
                             QueryTriggerInteraction q, std::vector<Collider*>* out) {
   if (out) out->clear();
-  if (!physics_detail::Sane(p1) || !physics_detail::Sane(p2)) return false;
-  if (!std::isfinite(radius) || radius <= 0 || radius >= physics_detail::kHuge) return false;
+  if (!InputOk(*impl_, physics_detail::Sane(p1) && physics_detail::Sane(p2), "point") ||
+      !RadiusOk(*impl_, radius))
+    return false;
   if (autoSyncTransforms) SyncTransforms();
   vec3 axis = p2 - p1;
   float len = glm::length(axis);

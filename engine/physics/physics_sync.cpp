@@ -1,7 +1,5 @@
 // Each step's sync between components and Bullet: settings, shapes and poses in; forces,
 // damping and spin limits applied; dynamic poses written back.
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -22,15 +20,12 @@ void PhysicsSystem::Impl::SyncEntry(Entry& e, float dt) {
     if (wantDynamic != e.dynamic) {
       BuildBody(e);
     } else if (e.dynamic && e.body) {
-      if (rb.mass != e.massBuilt) {
-        if (std::isfinite(rb.mass) && rb.mass > 0 && rb.mass < physics_detail::kHuge) {
-          btVector3 inertia(0, 0, 0);
-          e.shape->calculateLocalInertia(rb.mass, inertia);
-          e.body->setMassProps(rb.mass, inertia);
-          e.body->updateInertiaTensor();
-        } else {
-          spdlog::warn("physics: body \"{}\" refused mass {}", PathOf(rb.gameObject()), rb.mass);
-        }
+      if (!physics_detail::SameBits(rb.mass, e.massBuilt)) {
+        float mass = physics_detail::SafeMass(rb);
+        btVector3 inertia(0, 0, 0);
+        e.shape->calculateLocalInertia(mass, inertia);
+        e.body->setMassProps(mass, inertia);
+        e.body->updateInertiaTensor();
         e.massBuilt = rb.mass;
       }
       if (rb.freezeRotation != e.freezeBuilt) {
@@ -83,8 +78,9 @@ void PhysicsSystem::Impl::SyncEntry(Entry& e, float dt) {
     e.layer = e.go->layer;
     Refilter(e);
   }
-  if (!(c->material == e.material)) {
-    e.material = c->material;
+  if (!physics_detail::SameBits(c->material, e.materialSeen)) {
+    e.materialSeen = c->material;
+    e.material = physics_detail::SafeMaterial(*c);
     e.body->setFriction(e.material.dynamicFriction);
     e.body->setRestitution(e.material.bounciness);
     materialsChanged = true;
@@ -103,15 +99,12 @@ void PhysicsSystem::Impl::SyncEntry(Entry& e, float dt) {
   quat q = tr.rotation();
   bool sane = physics_detail::Sane(p) && physics_detail::SaneQuat(q);
   if (!sane) {
-    if (!e.poseWarned)
-      spdlog::warn("physics: collider on \"{}\" left the world: position or rotation is not finite",
-                   PathOf(e.go));
-    e.poseWarned = true;
+    physics_detail::WarnOnce(*c, physics_detail::BodyAccess::logged(*c), physics_detail::kPose,
+                             "position", "not finite or beyond 1e6; the collider left the world");
     e.poseOk = false;
     RemoveFromWorld(e);
     return;
   }
-  e.poseWarned = false;
   bool changed = p != e.pos || q != e.rot;
   if (!e.poseOk) {
     e.poseOk = true;
@@ -175,9 +168,9 @@ void PhysicsSystem::Impl::IntegrateShapeless(Rigidbody& rb, float dt) {
     rb.pendingForce_ = rb.pendingTorque_ = rb.pendingSpinAccel_ = vec3(0);
     return;
   }
-  float m = (std::isfinite(rb.mass) && rb.mass > 0) ? rb.mass : 1.0f;
-  rb.linVel_ *= 1.0f / (1.0f + std::max(0.0f, rb.drag) * dt);
-  rb.angVel_ *= 1.0f / (1.0f + std::max(0.0f, rb.angularDrag) * dt);
+  float m = physics_detail::SafeMass(rb);
+  rb.linVel_ *= 1.0f / (1.0f + physics_detail::SafeDrag(rb) * dt);
+  rb.angVel_ *= 1.0f / (1.0f + physics_detail::SafeAngularDrag(rb) * dt);
   rb.linVel_ += rb.pendingForce_ / m * dt;
   if (rb.useGravity) rb.linVel_ += gravity * dt;
   if (!rb.freezeRotation) rb.angVel_ += rb.pendingTorque_ / m * dt;
@@ -185,7 +178,8 @@ void PhysicsSystem::Impl::IntegrateShapeless(Rigidbody& rb, float dt) {
   rb.pendingForce_ = rb.pendingTorque_ = rb.pendingSpinAccel_ = vec3(0);
   if (rb.freezeRotation) rb.angVel_ = vec3(0);
   float w = glm::length(rb.angVel_);
-  if (w > rb.maxAngularVelocity && w > 0) rb.angVel_ *= rb.maxAngularVelocity / w;
+  float maxSpin = physics_detail::SafeMaxAngularVelocity(rb);
+  if (w > maxSpin && w > 0) rb.angVel_ *= maxSpin / w;
   tr.setPosition(tr.position() + rb.linVel_ * dt);
   w = glm::length(rb.angVel_);
   if (w > 1e-7f) tr.setRotation(glm::angleAxis(w * dt, rb.angVel_ / w) * tr.rotation());
@@ -198,10 +192,11 @@ void PhysicsSystem::Impl::ApplyBodyInputs(float dt) {
     if (!e || !e->body || !e->dynamic || !e->inWorld) continue;
     btRigidBody* b = e->body.get();
     b->setGravity(rb->useGravity ? B(gravity) : btVector3(0, 0, 0));
-    if (rb->drag > 0)
-      b->setLinearVelocity(b->getLinearVelocity() * (1.0f / (1.0f + rb->drag * dt)));
-    if (rb->angularDrag > 0)
-      b->setAngularVelocity(b->getAngularVelocity() * (1.0f / (1.0f + rb->angularDrag * dt)));
+    float drag = physics_detail::SafeDrag(*rb);
+    float angularDrag = physics_detail::SafeAngularDrag(*rb);
+    if (drag > 0) b->setLinearVelocity(b->getLinearVelocity() * (1.0f / (1.0f + drag * dt)));
+    if (angularDrag > 0)
+      b->setAngularVelocity(b->getAngularVelocity() * (1.0f / (1.0f + angularDrag * dt)));
     if (rb->pendingForce_ != vec3(0) || rb->pendingTorque_ != vec3(0)) {
       b->applyCentralForce(B(rb->pendingForce_));
       b->applyTorque(B(rb->pendingTorque_));
@@ -223,7 +218,7 @@ void PhysicsSystem::Impl::ClampSpins() {
     if (!rb || !rb->entry_ || !rb->entry_->dynamic || !rb->entry_->body) continue;
     btRigidBody* b = rb->entry_->body.get();
     btVector3 w = b->getAngularVelocity();
-    float limit = std::max(0.0f, rb->maxAngularVelocity);
+    float limit = physics_detail::SafeMaxAngularVelocity(*rb);
     float len = w.length();
     if (len > limit && len > 0) b->setAngularVelocity(w * (limit / len));
   }

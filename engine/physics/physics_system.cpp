@@ -312,7 +312,9 @@ bool PhysicsSystem::GetIgnoreCollision(Collider* a, Collider* b) const {
 void PhysicsSystem::IgnoreLayerCollision(int a, int b, bool ignore) {
   Impl& m = *impl_;
   if (a < 0 || a > 31 || b < 0 || b > 31) {
-    spdlog::warn("physics: IgnoreLayerCollision({}, {}) refused: layers are 0-31", a, b);
+    if (physics_detail::FirstTime(m.logged, physics_detail::kLayers))
+      spdlog::warn("physics: IgnoreLayerCollision({}, {}) refused: layers are 0-31 (logged once)",
+                   a, b);
     return;
   }
   bool was = !m.LayersCollide(a, b);
@@ -338,7 +340,11 @@ vec3 PhysicsSystem::gravity() const {
 
 void PhysicsSystem::setGravity(const vec3& g) {
   if (!physics_detail::Sane(g)) {
-    spdlog::warn("physics: gravity ({}, {}, {}) refused", g.x, g.y, g.z);
+    if (physics_detail::FirstTime(impl_->logged, physics_detail::kGravity))
+      spdlog::warn(
+          "physics: gravity ({}, {}, {}) refused: must be finite and below 1e6 (logged "
+          "once)",
+          g.x, g.y, g.z);
     return;
   }
   impl_->gravity = g;

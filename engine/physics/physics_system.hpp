@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/world.hpp"
@@ -70,6 +71,11 @@ class PhysicsSystem : public System {
   // Contacts closer than this count as touching for collision events.
   float contactOffset = 0.01f;
   void SyncTransforms();
+
+  // The refused physical values of a collider or body, one line each as
+  // "field \"SphereCollider.radius\": must be above 0 and below 1e6, is -3"; none for
+  // other components. The world refuses the same values (see collider.hpp, rigidbody.hpp).
+  static std::vector<std::string> ValidateFields(const Component& c);
 
   const PhysicsStats& stats() const { return stats_; }
   size_t colliderCount() const;

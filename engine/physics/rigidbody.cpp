@@ -26,10 +26,11 @@ btRigidBody* SimBody(const Rigidbody& rb) {
   Entry* e = physics_detail::BodyAccess::entry(rb);
   return (e && e->body && e->dynamic) ? e->body.get() : nullptr;
 }
-bool ValidInput(const vec3& v, const char* what, const Rigidbody& rb) {
+// Refused input is logged once per body and kind of value: callers repeat it every frame.
+bool ValidInput(const vec3& v, uint32_t bit, const char* what, Rigidbody& rb) {
   if (physics_detail::Sane(v)) return true;
-  spdlog::warn("physics: {} ({}, {}, {}) on \"{}\" refused", what, v.x, v.y, v.z,
-               PathOf(rb.gameObject()));
+  physics_detail::WarnOnce(rb, physics_detail::BodyAccess::logged(rb), bit, what,
+                           fmt::format("({}, {}, {}) must be finite and below 1e6", v.x, v.y, v.z));
   return false;
 }
 }  // namespace
@@ -41,7 +42,7 @@ vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::setVelocity(const vec3& v) {
-  if (!ValidInput(v, "velocity", *this)) return;
+  if (!ValidInput(v, physics_detail::kVelocity, "velocity", *this)) return;
   if (btRigidBody* b = SimBody(*this)) {
     b->setLinearVelocity(B(v));
     if (v != vec3(0)) b->activate(true);
@@ -56,10 +57,11 @@ vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::setAngularVelocity(const vec3& w) {
-  if (!ValidInput(w, "angular velocity", *this)) return;
+  if (!ValidInput(w, physics_detail::kAngularVelocity, "angular velocity", *this)) return;
   vec3 v = w;
   float len = glm::length(v);
-  if (len > maxAngularVelocity && len > 0) v *= std::max(0.0f, maxAngularVelocity) / len;
+  float maxSpin = physics_detail::SafeMaxAngularVelocity(*this);
+  if (len > maxSpin && len > 0) v *= maxSpin / len;
   if (freezeRotation) v = vec3(0);
   if (btRigidBody* b = SimBody(*this)) {
     b->setAngularVelocity(B(v));
@@ -69,8 +71,8 @@ void Rigidbody::setAngularVelocity(const vec3& w) {
 }
 
 void Rigidbody::AddForce(const vec3& f, ForceMode mode) {
-  if (!ValidInput(f, "force", *this) || isKinematic) return;
-  float m = (std::isfinite(mass) && mass > 0) ? mass : 1.0f;
+  if (!ValidInput(f, physics_detail::kForce, "force", *this) || isKinematic) return;
+  float m = physics_detail::SafeMass(*this);
   switch (mode) {
     case ForceMode::Force:
       pendingForce_ += f;
@@ -94,10 +96,11 @@ void Rigidbody::AddRelativeForce(const vec3& f, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(const vec3& t, ForceMode mode) {
-  if (!ValidInput(t, "torque", *this) || isKinematic || freezeRotation) return;
+  if (!ValidInput(t, physics_detail::kTorque, "torque", *this) || isKinematic || freezeRotation)
+    return;
   btRigidBody* b = SimBody(*this);
   auto inverseInertia = [&](const vec3& v) {
-    if (!b) return v / ((std::isfinite(mass) && mass > 0) ? mass : 1.0f);
+    if (!b) return v / physics_detail::SafeMass(*this);
     return G(b->getInvInertiaTensorWorld() * B(v));
   };
   switch (mode) {
@@ -123,7 +126,8 @@ void Rigidbody::AddRelativeTorque(const vec3& t, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(const vec3& f, const vec3& position, ForceMode mode) {
-  if (!ValidInput(f, "force", *this) || !ValidInput(position, "position", *this) || isKinematic)
+  if (!ValidInput(f, physics_detail::kForce, "force", *this) ||
+      !ValidInput(position, physics_detail::kPosition, "position", *this) || isKinematic)
     return;
   btRigidBody* b = SimBody(*this);
   vec3 com = b ? G(b->getCenterOfMassPosition()) : transform().position();
@@ -134,8 +138,9 @@ void Rigidbody::AddForceAtPosition(const vec3& f, const vec3& position, ForceMod
 
 void Rigidbody::AddExplosionForce(float force, const vec3& position, float radius,
                                   float upwardsModifier, ForceMode mode) {
-  if (!std::isfinite(force) || !std::isfinite(radius) || !std::isfinite(upwardsModifier) ||
-      !ValidInput(position, "explosion position", *this) || isKinematic)
+  if (!ValidInput(vec3(force, radius, upwardsModifier), physics_detail::kExplosion,
+                  "explosion force, radius and lift", *this) ||
+      !ValidInput(position, physics_detail::kExplosion, "explosion position", *this) || isKinematic)
     return;
   btRigidBody* b = SimBody(*this);
   vec3 centre = b ? G(b->getCenterOfMassPosition()) : transform().position();
@@ -157,7 +162,7 @@ quat Rigidbody::rotation() const {
 }
 
 void Rigidbody::MovePosition(const vec3& p) {
-  if (!ValidInput(p, "position", *this)) return;
+  if (!ValidInput(p, physics_detail::kPosition, "position", *this)) return;
   if (isKinematic) {
     movePos_ = p;
     hasMove_ = true;
@@ -167,7 +172,11 @@ void Rigidbody::MovePosition(const vec3& p) {
 }
 
 void Rigidbody::MoveRotation(const quat& q) {
-  if (!physics_detail::SaneQuat(q)) return;
+  if (!physics_detail::SaneQuat(q)) {
+    physics_detail::WarnOnce(*this, physics_detail::BodyAccess::logged(*this),
+                             physics_detail::kRotation, "rotation", "must be finite and not zero");
+    return;
+  }
   if (isKinematic) {
     moveRot_ = glm::normalize(q);
     hasTurn_ = true;

@@ -23,8 +23,10 @@ struct BodyAccess;
 class Rigidbody : public Behaviour {
   SL_COMPONENT(Rigidbody)
  public:
-  // Settings, read by the physics world before every step.
-  // [limit: mass above 0 and below 1e6; others are refused, with a log line per value]
+  // Settings, read by the physics world before every step. A refused one counts as its
+  // default (mass 1, drag 0, angularDrag 0.05, maxAngularVelocity 7), logged once per body.
+  // Mass must be above 0 (dynamic bodies), the others from 0:
+  // [limit: settings below 1e6; others count as the default, logged once per body and field]
   float mass = 1;
   float drag = 0;             // linear damping per second: v *= 1 / (1 + drag * dt)
   float angularDrag = 0.05f;  // the same for the angular velocity
@@ -33,8 +35,9 @@ class Rigidbody : public Behaviour {
   bool freezeRotation = false;   // no rotation from contacts or torques
   float maxAngularVelocity = 7;  // radians per second
 
-  // Values passed in (velocities, forces, torques, positions):
-  // [limit: below 1e6 a component; larger ones are refused, with a log line each call]
+  // Values passed in (velocities, forces, torques, positions, explosions); a refused call
+  // does nothing.
+  // [limit: below 1e6 a component; larger ones are refused, logged once per body and kind]
   vec3 velocity() const;
   void setVelocity(const vec3& v);
   vec3 angularVelocity() const;  // radians per second, world axes
@@ -93,6 +96,7 @@ class Rigidbody : public Behaviour {
   vec3 movePos_{0};
   quat moveRot_{1, 0, 0, 0};
   bool sleeping_ = false;
+  uint32_t logged_ = 0;  // refused values already logged
 };
 
 }  // namespace eng
