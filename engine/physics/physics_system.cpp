@@ -1680,10 +1680,14 @@ btRigidBody* SimBody(const Rigidbody& rb) {
   Entry* e = physics_detail::BodyAccess::entry(rb);
   return (e && e->body && e->dynamic) ? e->body.get() : nullptr;
 }
+// Refused values keep the old ones; one line for the first of each kind, as a broken value
+// usually comes every frame.
 bool ValidInput(const vec3& v, const char* what, const Rigidbody& rb) {
   if (physics_detail::Sane(v)) return true;
-  spdlog::warn("physics: {} ({}, {}, {}) on \"{}\" refused", what, v.x, v.y, v.z,
-               PathOf(rb.gameObject()));
+  static std::set<std::string> logged;
+  if (logged.insert(what).second)
+    spdlog::warn("physics: {} ({}, {}, {}) on \"{}\" refused (further ones are not logged)", what,
+                 v.x, v.y, v.z, PathOf(rb.gameObject()));
   return false;
 }
 }  // namespace
