@@ -126,8 +126,8 @@ int CheckOutputs(const Options& o, fs::file_time_type started) {
     bool written = fs::is_regular_file(shot, ec) && fs::file_size(shot, ec) > 0 && !ec &&
                    fs::last_write_time(shot, ec) >= started - std::chrono::seconds(1) && !ec;
     if (!written) {
-      std::cerr << "strikeline: --screenshot " << shot.string() << ": the screenshot was not "
-                << "written (see the log)\n";
+      std::cerr << "strikeline: --screenshot " << shot.string()
+                << ": the screenshot was not written\n";
       code = kExitWriteError;
     }
   }
