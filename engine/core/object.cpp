@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -70,29 +69,24 @@ bool Transform::IsChildOf(const Transform* other) const {
   return false;
 }
 
-namespace {
-// One line for the first refusal: a broken value usually comes every frame.
-void RefusedOnce(const GameObject* owner, const char* what) {
-  static std::atomic<bool> logged{false};
-  if (!logged.exchange(true))
+// One line for an object's first refusal: a broken value usually comes every frame.
+bool Transform::Refuse(const char* what) const {
+  if (!refusalLogged_)
     spdlog::warn(
         "\"{}\": refused a {} that is not finite; it keeps the old one (further "
         "refusals are not logged)",
-        owner ? owner->name : std::string(), what);
+        owner_ ? owner_->name : std::string(), what);
+  refusalLogged_ = true;
+  return false;
 }
-}  // namespace
 
 bool Transform::Accept(const vec3& v, const char* what) const {
-  if (math::IsFinite(v)) return true;
-  RefusedOnce(owner_, what);
-  return false;
+  return math::IsFinite(v) || Refuse(what);
 }
 bool Transform::Accept(const quat& q) const {
-  if (std::isfinite(q.w) && math::IsFinite(vec3(q.x, q.y, q.z)) &&
-      std::fabs(glm::dot(q, q) - 1.0f) < 1e-3f)
-    return true;
-  RefusedOnce(owner_, "rotation");
-  return false;
+  return (std::isfinite(q.w) && math::IsFinite(vec3(q.x, q.y, q.z)) &&
+          std::fabs(glm::dot(q, q) - 1.0f) < 1e-3f) ||
+         Refuse("rotation");
 }
 
 glm::mat4 Transform::localToWorld() const {

@@ -94,7 +94,9 @@ class Transform {
   friend class World;
   bool Accept(const vec3& v, const char* what) const;
   bool Accept(const quat& unit) const;
+  bool Refuse(const char* what) const;
   GameObject* owner_;
+  mutable bool refusalLogged_ = false;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   vec3 localPosition_{0, 0, 0};

@@ -170,3 +170,40 @@ TEST(CommandLine, AScreenshotThatIsNotWrittenFailsTheRun) {
   EXPECT_EQ(good.code, 0) << good.err;
   EXPECT_GT(fs::file_size(s.path / "shot.png"), 0u);
 }
+
+// One frame of enormous look axes, mouse motion and a tap at no place, then the arena's head
+// shot: the values are dropped, so the player still turns, aims and kills as without them.
+TEST(ScriptedInput, EnormousAxesLeaveThePlayerInTheWorldAndShooting) {
+  Scratch s;
+  const fs::path source = fs::path(STRIKELINE_SOURCE_DIR_PATH) / "content/scripts";
+  std::ifstream in(source / "arena_headshot.input");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string script = ss.str();
+  const std::string first = "wait 30f\n";
+  auto at = script.find(first);
+  ASSERT_NE(at, std::string::npos);
+  script.replace(at, first.size(),
+                 "axis \"Joystick Look X\" 3e38\naxis \"Joystick Look Y\" -3e38\n"
+                 "axis \"Mouse X\" 3e38\nmouse 3e38 -3e38\ntap 3e38 3e38\nwait 1f\n"
+                 "axis \"Joystick Look X\" 0\naxis \"Joystick Look Y\" 0\naxis \"Mouse X\" 0\n"
+                 "wait 29f\n");
+  const fs::path file = s.path / "enormous.input";
+  std::ofstream(file) << script;
+  const fs::path data = s.path / "data";
+  Outcome r = RunGame("--headless --scene Environment0 --seconds 4 --input " +
+                          ShellQuote(file.string()) + " --data-dir " + ShellQuote(data.string()),
+                      s.path);
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out.substr(r.out.rfind("\n{") + 1), nullptr, false);
+  ASSERT_TRUE(j.is_object()) << r.out;
+  EXPECT_EQ(j["kills"], 1);
+  EXPECT_EQ(j["head_shots"], 1);
+  EXPECT_EQ(j["cash"], 50);
+  std::ifstream logFile(data / "strikeline.log");
+  std::stringstream log;
+  log << logFile.rdbuf();
+  EXPECT_NE(log.str().find("input: dropped"), std::string::npos);
+  for (const char* sign : {"refused", "not finite", "left the world"})
+    EXPECT_EQ(log.str().find(sign), std::string::npos) << sign << "\n" << log.str();
+}
