@@ -180,14 +180,15 @@ TEST(ScriptedInput, EnormousAxesLeaveThePlayerInTheWorldAndShooting) {
   std::stringstream ss;
   ss << in.rdbuf();
   std::string script = ss.str();
-  const std::string first = "wait 30f\n";
+  // After the opening freeze and the HUD tap, while the player can look around.
+  const std::string first = "wait 40f\n";
   auto at = script.find(first);
   ASSERT_NE(at, std::string::npos);
   script.replace(at, first.size(),
                  "axis \"Joystick Look X\" 3e38\naxis \"Joystick Look Y\" -3e38\n"
                  "axis \"Mouse X\" 3e38\nmouse 3e38 -3e38\ntap 3e38 3e38\nwait 1f\n"
                  "axis \"Joystick Look X\" 0\naxis \"Joystick Look Y\" 0\naxis \"Mouse X\" 0\n"
-                 "wait 29f\n");
+                 "wait 39f\n");
   const fs::path file = s.path / "enormous.input";
   std::ofstream(file) << script;
   const fs::path data = s.path / "data";
