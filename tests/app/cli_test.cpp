@@ -27,9 +27,10 @@ struct Outcome {
 Outcome RunGame(const std::string& args, const fs::path& scratch) {
   const fs::path errFile = scratch / "stderr.txt";
   // Windowed runs go to SDL's offscreen driver; its GL driver keeps allocations until exit.
-  std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                    ShellQuote(STRIKELINE_BINARY_PATH) + " " + args + " 2>" +
-                    ShellQuote(errFile.string());
+  // A run that never ends is one of the faults looked for: it is cut off (exit 124).
+  std::string cmd =
+      "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 " +
+      ShellQuote(STRIKELINE_BINARY_PATH) + " " + args + " 2>" + ShellQuote(errFile.string());
   Outcome r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -115,7 +116,8 @@ TEST(CommandLine, BadValuesAndPathsGetOneLineAndTheirExitCode) {
                         s.path);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
     std::vector<std::string> lines = GameLines(r.err);
-    ASSERT_EQ(lines.size(), 1u) << c.args << "\n" << r.err;
+    EXPECT_EQ(lines.size(), 1u) << c.args << "\n" << r.err;
+    if (lines.empty()) continue;  // the other cases still run
     for (const std::string& w : c.words)
       EXPECT_NE(lines[0].find(w), std::string::npos) << c.args << ": no \"" << w << "\" in\n"
                                                      << lines[0];
@@ -143,14 +145,16 @@ TEST(CommandLine, RangeEndsRun) {
   };
   for (const Case& c : cases) {
     Outcome r = RunGame(base + " " + c.args, s.path);
-    ASSERT_EQ(r.code, 0) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.code, 0) << c.args << "\n" << r.err;
     std::string last;
     std::istringstream in(r.out);
     for (std::string l; std::getline(in, l);)
       if (!l.empty()) last = l;
     auto j = nlohmann::json::parse(last, nullptr, false);
-    ASSERT_TRUE(j.is_object()) << c.args << "\n" << r.out;
-    EXPECT_EQ(j["frames"], c.frames) << c.args;
+    EXPECT_TRUE(j.is_object()) << c.args << "\n" << r.out;
+    if (j.is_object()) {
+      EXPECT_EQ(j["frames"], c.frames) << c.args;
+    }
   }
 }
 
