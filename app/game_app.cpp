@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "app/instance_lock.hpp"
 #include "app/modules.hpp"
 #include "app/options.hpp"
+#include "engine/audio/wav_writer.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/log.hpp"
@@ -82,16 +84,14 @@ bool StartScene(eng::World& world, const std::string& wanted, std::string& error
   eng::SceneLibrary& lib = sys->library();
   std::string name;
   int index = -1;
-  long n = 0;
   bool numeric = !wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos;
   if (wanted.empty()) {
     index = 0;
     name = lib.NameAt(0);
     if (name.empty()) return error = "the build list is empty", false;
   } else if (numeric) {
-    n = std::stol(wanted);
-    index = static_cast<int>(n);
-    name = lib.NameAt(index);
+    auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), index);
+    if (ec == std::errc()) name = lib.NameAt(index);
     if (name.empty()) return error = "no scene at build index " + wanted, false;
   } else {
     name = wanted;
@@ -107,7 +107,33 @@ bool StartScene(eng::World& world, const std::string& wanted, std::string& error
   return true;
 }
 
+// The recording and the screenshot are what the run was for: one that could not be written
+// fails the run, after the summary. The recorder closes its file with the world, so this
+// runs once the world is gone.
+int CheckOutputs(const Options& o, fs::file_time_type started) {
+  int code = 0;
+  if (std::string failure = eng::audio::WavWriter::TakeFailure(); !failure.empty()) {
+    std::cerr << "strikeline: --audio-out " << o.engine.audioOut
+              << ": the recording could not be written: " << failure << "\n";
+    code = kExitWriteError;
+  }
+  if (!o.engine.screenshot.empty() && !o.engine.headless) {
+    std::error_code ec;
+    const fs::path shot = o.engine.screenshot;
+    // A regular, non-empty file written during this run (the slack covers coarse file times).
+    bool written = fs::is_regular_file(shot, ec) && fs::file_size(shot, ec) > 0 && !ec &&
+                   fs::last_write_time(shot, ec) >= started - std::chrono::seconds(1) && !ec;
+    if (!written) {
+      std::cerr << "strikeline: --screenshot " << shot.string()
+                << ": the screenshot was not written\n";
+      code = kExitWriteError;
+    }
+  }
+  return code;
+}
+
 int Play(Options& o) {
+  const fs::file_time_type started = fs::file_time_type::clock::now();
   fs::path dataDir = eng::ResolveDataDir(o.dataDirOverride);
   o.engine.dataDir = dataDir.string();
   // Before anything opens a file in the folder: a refused game touches nothing.
@@ -197,6 +223,7 @@ int Play(Options& o) {
     // The world goes before the store: destroy callbacks may still save.
     eng::Analytics::SetClock(nullptr);
   }
+  if (code == 0) code = CheckOutputs(o, started);
   eng::Analytics::Close();
   eng::Prefs::SetCurrent(nullptr);
   store.reset();
@@ -209,9 +236,9 @@ int Play(Options& o) {
 int RunApp(const std::vector<std::string>& args) {
   Options o;
   std::string error;
-  if (!ParseOptions(args, o, error)) {
-    std::cerr << "strikeline: " << error << "\n" << UsageText();
-    return 2;
+  if (!ParseOptions(args, o, error) || !CheckPaths(o, error)) {
+    std::cerr << "strikeline: " << error << " (strikeline --help lists the options)\n";
+    return kExitUsage;
   }
   switch (o.mode) {
     case Mode::Help:

@@ -2,21 +2,40 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <filesystem>
+#include <limits>
 
 namespace app {
 
+namespace fs = std::filesystem;
+
 namespace {
-bool ParseLong(const std::string& s, long& v) {
+
+// Whole text or nothing: no leading blanks, signs, trailing units or out-of-range values.
+template <class T>
+bool ParseInt(const std::string& s, T& v, T lo, T hi) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && p == s.data() + s.size();
+  return ec == std::errc() && p == s.data() + s.size() && v >= lo && v <= hi;
 }
-bool ParseDouble(const std::string& s, double& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size() && std::isfinite(v);
+bool ParseDouble(const std::string& s, double& v, double lo, double hi) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v) && v >= lo && v <= hi;
 }
+
+// Where a file will be written: not a folder, and its folder exists.
+bool CheckOutputFile(const std::string& flag, const std::string& path, std::string& error) {
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec && st.type() != fs::file_type::not_found)
+    return error = flag + " " + path + ": " + ec.message(), false;
+  if (fs::is_directory(st)) return error = flag + " " + path + " is a folder, not a file", false;
+  fs::path dir = fs::path(path).parent_path();
+  if (dir.empty()) return true;
+  if (!fs::is_directory(dir, ec))
+    return error = flag + " " + path + ": the folder " + dir.string() + " does not exist", false;
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -27,21 +46,24 @@ const char* UsageText() {
 
 options:
   --headless            no window, no audio device; runs as fast as it can
-  --seed N              seed of the random source (default 1)
-  --frame-time S        headless frame time in seconds (default 0.016667)
-  --frames N            stop after N frames
-  --seconds S           stop after S seconds of real (unscaled) time
+  --seed N              seed of the random source (default 1; 0..18446744073709551615)
+  --frame-time S        headless frame time in seconds (default 0.016667; 0.0001..1)
+  --frames N            stop after N frames (0..1000000000)
+  --seconds S           stop after S seconds of real (unscaled) time (0..86400)
   --scene NAME|INDEX    start in this scene instead of build index 0
   --input FILE          play a scripted input file (docs/input-script.md)
   --data-dir DIR        where the saved state, logs and analytics live
   --content DIR         the content folder (default: the game's content)
   --audio-out FILE.wav  record the audio mix to a WAV file
   --screenshot FILE     window: write a PNG of the screen ...
-  --screenshot-at S     ... after S seconds (default 1)
-  --width W --height H  window size (default 1280x720)
+  --screenshot-at S     ... after S seconds (default 1; 0..86400)
+  --width W --height H  window size (default 1280x720; 64..16384)
   --quality 0|1|2       graphics quality preset
   --log-level LEVEL     trace, debug, info, warn, error or off (default info)
   --help                this text
+
+exit codes: 0 done, 1 a prefs key is absent, 2 a usage or content error,
+            3 the --audio-out or --screenshot file could not be written
 )";
 }
 
@@ -70,6 +92,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   for (i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
+    // Every value check names the flag, the value and the range.
+    auto bad = [&](const std::string& wants) {
+      error = a + " takes " + wants + ", not \"" + v + "\"";
+      return false;
+    };
     if (a == "--headless") {
       o.engine.headless = true;
       o.headlessSet = true;
@@ -78,27 +105,35 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (a == "--help" || a == "-h") {
       o.mode = Mode::Help;
     } else if (a == "--seed") {
-      long n = 0;
-      if (!need(a, v) || !ParseLong(v, n) || n < 0)
-        return error = "--seed takes a whole number >= 0", false;
-      o.engine.seed = static_cast<uint64_t>(n);
+      uint64_t n = 0;
+      if (!need(a, v)) return false;
+      if (!ParseInt<uint64_t>(v, n, 0, std::numeric_limits<uint64_t>::max()))
+        return bad("a whole number from 0 to 18446744073709551615");
+      o.engine.seed = n;
     } else if (a == "--frame-time") {
+      // Below 0.1 ms a float frame time stops advancing the clock; above 1 s nothing plays.
       double d = 0;
-      if (!need(a, v) || !ParseDouble(v, d) || d <= 0 || d > 1)
-        return error = "--frame-time takes seconds in (0, 1]", false;
+      if (!need(a, v)) return false;
+      if (!ParseDouble(v, d, kMinFrameTime, kMaxFrameTime)) return bad("seconds from 0.0001 to 1");
       o.engine.frameTime = static_cast<float>(d);
     } else if (a == "--frames") {
       long n = 0;
-      if (!need(a, v) || !ParseLong(v, n) || n < 0)
-        return error = "--frames takes a whole number >= 0", false;
+      if (!need(a, v)) return false;
+      if (!ParseInt<long>(v, n, 0, kMaxFrames)) return bad("a whole number from 0 to 1000000000");
       o.frames = n;
     } else if (a == "--seconds") {
       double d = 0;
-      if (!need(a, v) || !ParseDouble(v, d) || d < 0)
-        return error = "--seconds takes a number >= 0", false;
+      if (!need(a, v)) return false;
+      if (!ParseDouble(v, d, 0, kMaxSeconds)) return bad("seconds from 0 to 86400");
       o.seconds = d;
     } else if (a == "--scene") {
       if (!need(a, o.scene)) return false;
+      v = o.scene;
+      int index = 0;
+      bool numeric = !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
+      if (v.empty()) return bad("a scene name or a build index");
+      if (numeric && !ParseInt<int>(v, index, 0, std::numeric_limits<int>::max()))
+        return bad("a scene name or a build index (a whole number from 0)");
     } else if (a == "--input") {
       if (!need(a, o.inputScript)) return false;
     } else if (a == "--data-dir") {
@@ -113,30 +148,56 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (o.engine.screenshotAt < 0) o.engine.screenshotAt = 1.0f;
     } else if (a == "--screenshot-at") {
       double d = 0;
-      if (!need(a, v) || !ParseDouble(v, d) || d < 0)
-        return error = "--screenshot-at takes seconds >= 0", false;
+      if (!need(a, v)) return false;
+      if (!ParseDouble(v, d, 0, kMaxSeconds)) return bad("seconds from 0 to 86400");
       o.engine.screenshotAt = static_cast<float>(d);
     } else if (a == "--width" || a == "--height") {
       long n = 0;
-      if (!need(a, v) || !ParseLong(v, n) || n < 64 || n > 16384)
-        return error = a + " takes pixels (64..16384)", false;
+      if (!need(a, v)) return false;
+      if (!ParseInt<long>(v, n, 64, 16384)) return bad("pixels from 64 to 16384");
       (a == "--width" ? o.engine.windowWidth : o.engine.windowHeight) = static_cast<int>(n);
     } else if (a == "--quality") {
       long n = 0;
-      if (!need(a, v) || !ParseLong(v, n) || n < 0 || n > 2)
-        return error = "--quality takes 0, 1 or 2", false;
+      if (!need(a, v)) return false;
+      if (!ParseInt<long>(v, n, 0, 2)) return bad("0, 1 or 2");
       o.engine.quality = static_cast<int>(n);
     } else if (a == "--log-level") {
       if (!need(a, o.logLevel)) return false;
+      v = o.logLevel;
       static const char* kLevels[] = {"trace", "debug", "info", "warn", "error", "off"};
       bool ok = false;
       for (const char* l : kLevels) ok = ok || o.logLevel == l;
-      if (!ok) return error = "--log-level takes trace, debug, info, warn, error or off", false;
+      if (!ok) return bad("trace, debug, info, warn, error or off");
     } else {
       error = "unknown argument \"" + a + "\"";
       return false;
     }
   }
+  return true;
+}
+
+bool CheckPaths(const Options& o, std::string& error) {
+  std::error_code ec;
+  if (!o.dataDirOverride.empty() && (o.mode == Mode::Play || o.mode == Mode::Prefs)) {
+    const std::string& d = o.dataDirOverride;
+    fs::create_directories(d, ec);
+    // create_directories reports an existing folder as success, an existing file as not.
+    std::error_code dirEc;
+    if (!fs::is_directory(d, dirEc)) {
+      std::string why = ec ? ec.message() : dirEc ? dirEc.message() : "it is not a folder";
+      return error = "--data-dir " + d + ": cannot use it as the data folder: " + why, false;
+    }
+  }
+  if (o.mode != Mode::Play) return true;
+  if (!o.inputScript.empty()) {
+    fs::file_status st = fs::status(o.inputScript, ec);
+    if (ec) return error = "--input " + o.inputScript + ": " + ec.message(), false;
+    if (fs::is_directory(st)) return error = "--input " + o.inputScript + " is a folder", false;
+  }
+  if (!o.engine.audioOut.empty() && !CheckOutputFile("--audio-out", o.engine.audioOut, error))
+    return false;
+  if (!o.engine.screenshot.empty() && !CheckOutputFile("--screenshot", o.engine.screenshot, error))
+    return false;
   return true;
 }
 

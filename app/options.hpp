@@ -25,8 +25,20 @@ struct Options {
   bool contentSet = false;
 };
 
-// Parses argv; false with a message in `error` for a nonsense command line.
+// The ranges the numbers on the command line are held to.
+inline constexpr double kMinFrameTime = 1e-4, kMaxFrameTime = 1;
+inline constexpr double kMaxSeconds = 86400;  // --seconds and --screenshot-at: a day
+inline constexpr long kMaxFrames = 1000000000;
+
+// Exit codes (the README lists them).
+inline constexpr int kExitUsage = 2;       // a usage or content error
+inline constexpr int kExitWriteError = 3;  // --audio-out or --screenshot could not be written
+
+// Parses argv; false with a one-line message in `error` for a nonsense command line.
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+// Checks the files and folders the options name (creating the data folder); false with a
+// one-line message. Runs before anything is opened, so a bad path never gets half a run.
+bool CheckPaths(const Options& o, std::string& error);
 const char* UsageText();
 
 }  // namespace app

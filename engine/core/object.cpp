@@ -1,6 +1,9 @@
 #include "engine/core/object.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/reflect.hpp"
@@ -67,6 +70,26 @@ bool Transform::IsChildOf(const Transform* other) const {
   return false;
 }
 
+// One line for an object's first refusal: a broken value usually comes every frame.
+bool Transform::Refuse(const char* what) const {
+  if (!refusalLogged_)
+    spdlog::warn(
+        "\"{}\": refused a {} that is not finite; it keeps the old one (further "
+        "refusals are not logged)",
+        owner_ ? owner_->name : std::string(), what);
+  refusalLogged_ = true;
+  return false;
+}
+
+bool Transform::Accept(const vec3& v, const char* what) const {
+  return math::IsFinite(v) || Refuse(what);
+}
+bool Transform::Accept(const quat& q) const {
+  return (std::isfinite(q.w) && math::IsFinite(vec3(q.x, q.y, q.z)) &&
+          std::fabs(glm::dot(q, q) - 1.0f) < 1e-3f) ||
+         Refuse("rotation");
+}
+
 glm::mat4 Transform::localToWorld() const {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                 glm::scale(glm::mat4(1.0f), localScale_);
@@ -81,15 +104,16 @@ vec3 Transform::position() const {
   return vec3(parent_->localToWorld() * vec4(localPosition_, 1.0f));
 }
 void Transform::setPosition(const vec3& p) {
-  if (!math::IsFinite(p)) return;
-  localPosition_ = parent_ ? vec3(parent_->worldToLocal() * vec4(p, 1.0f)) : p;
+  if (!Accept(p, "position")) return;
+  setLocalPosition(parent_ ? vec3(parent_->worldToLocal() * vec4(p, 1.0f)) : p);
 }
 quat Transform::rotation() const {
   return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
 }
 void Transform::setRotation(const quat& q) {
   quat n = glm::normalize(q);
-  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * n) : n;
+  if (!Accept(n)) return;
+  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * n : n);
 }
 vec3 Transform::lossyScale() const {
   return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
@@ -123,14 +147,14 @@ void Transform::Rotate(const vec3& euler, bool worldSpace) {
   if (worldSpace)
     setRotation(q * rotation());
   else
-    localRotation_ = glm::normalize(localRotation_ * q);
+    setLocalRotation(localRotation_ * q);
 }
 void Transform::Rotate(const vec3& axis, float degrees, bool worldSpace) {
   quat q = math::AngleAxis(degrees, axis);
   if (worldSpace)
     setRotation(q * rotation());
   else
-    localRotation_ = glm::normalize(localRotation_ * q);
+    setLocalRotation(localRotation_ * q);
 }
 void Transform::RotateAround(const vec3& point, const vec3& axis, float degrees) {
   quat q = math::AngleAxis(degrees, axis);
@@ -162,8 +186,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     setPosition(wp);
     setRotation(wr);
     vec3 ps = parent_ ? parent_->lossyScale() : vec3(1.0f);
-    localScale_ = vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                       ps.z != 0 ? ws.z / ps.z : ws.z);
+    setLocalScale(vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                       ps.z != 0 ? ws.z / ps.z : ws.z));
   }
   owner_->RefreshActiveInHierarchy();
   if (owner_->registered_) {

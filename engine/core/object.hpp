@@ -45,13 +45,21 @@ class Transform {
   bool IsChildOf(const Transform* other) const;  // true for itself too
 
   vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(const vec3& p) { localPosition_ = p; }
+  // Every setter refuses a value that is not finite (or a rotation that cannot be made a
+  // unit one): the old value stays, and the first refusal is logged.
+  void setLocalPosition(const vec3& p) {
+    if (Accept(p, "position")) localPosition_ = p;
+  }
   quat localRotation() const { return localRotation_; }
-  void setLocalRotation(const quat& q) { localRotation_ = glm::normalize(q); }
+  void setLocalRotation(const quat& q) {
+    if (quat n = glm::normalize(q); Accept(n)) localRotation_ = n;
+  }
   vec3 localScale() const { return localScale_; }
-  void setLocalScale(const vec3& s) { localScale_ = s; }
+  void setLocalScale(const vec3& s) {
+    if (Accept(s, "scale")) localScale_ = s;
+  }
   vec3 localEulerAngles() const { return math::EulerAngles(localRotation_); }
-  void setLocalEulerAngles(const vec3& e) { localRotation_ = math::Euler(e); }
+  void setLocalEulerAngles(const vec3& e) { setLocalRotation(math::Euler(e)); }
 
   vec3 position() const;
   void setPosition(const vec3& p);
@@ -84,7 +92,11 @@ class Transform {
 
  private:
   friend class World;
+  bool Accept(const vec3& v, const char* what) const;
+  bool Accept(const quat& unit) const;
+  bool Refuse(const char* what) const;
   GameObject* owner_;
+  mutable bool refusalLogged_ = false;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   vec3 localPosition_{0, 0, 0};

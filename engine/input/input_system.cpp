@@ -31,6 +31,26 @@ bool Has(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+// No device, finger or script means values past these: a stick reads -1..1, a frame of mouse
+// motion is tens of axis units, and screens are a few thousand pixels. Larger or non-finite
+// values are dropped where they come in, so one bad frame cannot wreck the rest of the game.
+constexpr float kMaxAxisValue = 1000;
+constexpr float kMaxPixels = 1e5f;
+
+bool SaneAxis(float v) {
+  return std::isfinite(v) && std::fabs(v) <= kMaxAxisValue;
+}
+bool SanePixels(vec2 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= kMaxPixels &&
+         std::fabs(p.y) <= kMaxPixels;
+}
+
+// Logs the first value dropped from each source.
+void Dropped(std::set<std::string>& warned, const std::string& source, float value) {
+  if (warned.insert("dropped:" + source).second)
+    spdlog::warn("input: dropped {} from {} (further ones are dropped silently)", value, source);
+}
+
 float ShapeStick(float v, const AxisBinding& b) {
   if (b.invert) v = -v;
   float m = std::fabs(v);
@@ -93,7 +113,8 @@ void InputSystem::QueueControllerAxis(int device, const std::string& axis, float
   e.kind = RawEvent::Kind::Axis;
   e.device = device;
   e.name = axis;
-  e.value = std::clamp(std::isfinite(value) ? value : 0.0f, -1.0f, 1.0f);
+  if (!SaneAxis(value)) return Dropped(warned_, "a controller axis", value);
+  e.value = std::clamp(value, -1.0f, 1.0f);  // a little past full travel is calibration
   queue_.push_back(std::move(e));
 }
 void InputSystem::QueueControllerButton(int device, const std::string& button, bool down) {
@@ -186,6 +207,10 @@ void InputSystem::Apply(const RawEvent& e) {
       KeyChanged(e.name, e.down);
       break;
     case RawEvent::Kind::MouseMotion:
+      if (!SanePixels(e.delta) || !SanePixels(e.position)) {
+        Dropped(warned_, "the mouse", SanePixels(e.delta) ? e.position.x : e.delta.x);
+        break;
+      }
       mouseDelta_ += e.delta;
       mousePos_ = e.position;
       if (lockState != CursorLockMode::Locked && mouseHeld_[0])
@@ -193,10 +218,11 @@ void InputSystem::Apply(const RawEvent& e) {
       break;
     case RawEvent::Kind::MouseButton:
       if (e.code < 0 || e.code > 2) break;
-      mousePos_ = e.position;
+      // A click where the mouse cannot be still counts, at the last place it was.
+      if (SanePixels(e.position)) mousePos_ = e.position;
       if (e.code == 0 && lockState != CursorLockMode::Locked && e.down != mouseHeld_[0])
         PointerChanged(kMousePointerId, e.down ? PointerEvent::Kind::Down : PointerEvent::Kind::Up,
-                       e.position);
+                       mousePos_);
       MouseButtonChanged(e.code, e.down);
       break;
     case RawEvent::Kind::Touch:
@@ -397,6 +423,13 @@ void InputSystem::PointerChanged(int id, PointerEvent::Kind kind, vec2 position)
   auto it = std::find_if(pointers_.begin(), pointers_.end(), [id](const Touch& t) {
     return t.fingerId == id && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
   });
+  if (!SanePixels(position)) {
+    // Going down or moving there is dropped; a lift still lifts, where the finger last was.
+    Dropped(warned_, "a pointer", position.x);
+    if (kind == PointerEvent::Kind::Down || kind == PointerEvent::Kind::Move) return;
+    if (it == pointers_.end()) return;
+    position = it->position;
+  }
   if (kind == PointerEvent::Kind::Down) {
     if (it != pointers_.end()) PointerChanged(id, PointerEvent::Kind::Cancel, it->position);
     std::erase_if(pointers_, [id](const Touch& t) { return t.fingerId == id; });
@@ -425,6 +458,7 @@ void InputSystem::PointerChanged(int id, PointerEvent::Kind kind, vec2 position)
 
 void InputSystem::MouseDeltaToAxes(vec2 pixels) {
   if (pixels == vec2(0, 0)) return;
+  if (!SanePixels(pixels)) return Dropped(warned_, "the mouse", pixels.x);
   for (auto& [name, ab] : bindings_.axes) {
     if (ab.mouse == "x") axes_[name].delta += pixels.x * ab.mouseScale;
     if (ab.mouse == "y") axes_[name].delta -= pixels.y * ab.mouseScale;  // screen y grows down
@@ -478,11 +512,12 @@ void InputSystem::SetVirtualAxis(const std::string& name, uint64_t owner, float 
       spdlog::warn("input: an on-screen control uses the unknown axis \"{}\"", name);
     it = axes_.emplace(name, AxisState{}).first;
   }
-  SetAxisSource(it->second, Source(kVirtual, owner), std::isfinite(value) ? value : 0.0f);
+  if (!SaneAxis(value)) return Dropped(warned_, "axis \"" + name + "\"", value);
+  SetAxisSource(it->second, Source(kVirtual, owner), value);
 }
 
 void InputSystem::AddAxisDelta(const std::string& name, float delta) {
-  if (!std::isfinite(delta)) return;
+  if (!SaneAxis(delta)) return Dropped(warned_, "axis \"" + name + "\"", delta);
   axes_[name].delta += delta;
 }
 
@@ -548,7 +583,8 @@ float InputSystem::Combine(const AxisState& a, bool smoothed) const {
     if (std::fabs(x) > std::fabs(best)) best = x;
   }
   if (smoothed && std::fabs(a.keySmoothed) > std::fabs(best)) best = a.keySmoothed;
-  return best + a.delta;
+  // Each value came in sane; a frame's many deltas together are held to the same bound.
+  return std::clamp(best + a.delta, -kMaxAxisValue, kMaxAxisValue);
 }
 
 float InputSystem::GetAxis(const std::string& name) const {

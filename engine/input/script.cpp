@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/input/input_system.hpp"
@@ -14,10 +16,6 @@ namespace eng::input {
 namespace {
 
 constexpr uint64_t kScriptOwner = 1ull << 50;
-// Frame counts travel in floats, exact up to 2^24; stopping one short keeps a larger count
-// from rounding down into range.
-constexpr int kMaxFrames = (1 << 24) - 1;
-
 bool Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
   size_t i = 0;
   while (i < line.size()) {
@@ -48,7 +46,10 @@ bool ToFloat(const std::string& s, float& v) {
   if (s.empty()) return false;
   char* end = nullptr;
   double d = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(d)) return false;
+  // Past the float range the conversion below would not be a number at all.
+  if (end != s.c_str() + s.size() || !std::isfinite(d) ||
+      std::fabs(d) > std::numeric_limits<float>::max())
+    return false;
   v = static_cast<float>(d);
   return true;
 }
@@ -62,10 +63,12 @@ bool ToInt(const std::string& s, int& v) {
 
 bool ScriptPlayer::Parse(const std::string& text, const std::string& fileName,
                          const InputSystem* names, std::vector<Command>& out, std::string& error) {
+  if (text.size() > kMaxBytes) return error = fileName + ": the script is longer than 1 MiB", false;
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
   std::vector<Command> cmds;
+  double totalWait = 0;  // seconds, frames counted at kFramesPerSecond
   while (std::getline(in, line)) {
     ++lineNo;
     auto fail = [&](const std::string& what) {
@@ -93,8 +96,11 @@ bool ScriptPlayer::Parse(const std::string& text, const std::string& fileName,
       if ((unit != 'f' && unit != 's') || !ToFloat(d.substr(0, d.size() - 1), v) || v < 0)
         return fail("wait takes frames (30f) or seconds (0.5s), not \"" + d + "\"");
       if (unit == 'f' && v != std::floor(v)) return fail("frames are whole numbers");
-      if (unit == 'f' && v > kMaxFrames)
-        return fail("wait is at most " + std::to_string(kMaxFrames) + " frames");
+      if (v > (unit == 's' ? kMaxWaitSeconds : kMaxWaitFrames))
+        return fail("a wait is at most 24 hours (86400s or 5184000f), not \"" + d + "\"");
+      totalWait += unit == 's' ? v : v / kFramesPerSecond;
+      if (totalWait > kMaxWaitSeconds)
+        return fail("the waits add up to more than 24 hours (frames counted at 60 a second)");
       c.op = Op::Wait;
       c.seconds = unit == 's';
       c.v[0] = v;
@@ -113,10 +119,9 @@ bool ScriptPlayer::Parse(const std::string& text, const std::string& fileName,
       c.op = Op::Tap;
     } else if (op == "drag") {
       int frames = 0;
-      if (!argc(5) || !numbers(1, 4) || !ToInt(t[5], frames) || frames < 1)
-        return fail("drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number from 1)");
-      if (frames > kMaxFrames)
-        return fail("drag is at most " + std::to_string(kMaxFrames) + " frames");
+      if (!argc(5) || !numbers(1, 4) || !ToInt(t[5], frames) || frames < 1 ||
+          frames > kMaxDragSteps)
+        return fail("drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number from 1 to 3600)");
       c.op = Op::Drag;
       c.v[4] = static_cast<float>(frames);
     } else if (op == "key" || op == "keydown" || op == "keyup") {
@@ -134,6 +139,7 @@ bool ScriptPlayer::Parse(const std::string& text, const std::string& fileName,
     } else {
       return fail("unknown command \"" + op + "\"");
     }
+    if (cmds.size() >= kMaxCommands) return fail("a script has at most 100000 commands");
     cmds.push_back(std::move(c));
   }
   out = std::move(cmds);
@@ -146,14 +152,10 @@ vec2 ScriptPlayer::ToScreen(const InputSystem& input, float x, float y) const {
 
 void ScriptPlayer::Step(InputSystem& input, float unscaledDt) {
   ++step_;
-  // Earlier commands' follow-ups first, in the order they were scheduled.
-  std::vector<Pending> due;
-  std::erase_if(pending_, [&](const Pending& p) {
-    if (p.due > step_) return false;
-    due.push_back(p);
-    return true;
-  });
-  for (const Pending& p : due) {
+  // Earlier commands' follow-ups first, in the order they were scheduled. A drag stays in
+  // its place: a move each frame, then the lift.
+  for (Pending& p : pending_) {
+    if (p.due > step_) continue;
     switch (p.kind) {
       case 0:
         input.SetVirtualButton(p.name, kScriptOwner, false);
@@ -162,13 +164,19 @@ void ScriptPlayer::Step(InputSystem& input, float unscaledDt) {
         input.InjectKey(p.name, false);
         break;
       case 2:
-        input.InjectPointer(p.pointer, PointerEvent::Kind::Move, p.position);
-        break;
+        ++p.step;
+        input.InjectPointer(p.pointer, PointerEvent::Kind::Move,
+                            p.from + (p.position - p.from) * (float(p.step) / float(p.steps)));
+        if (p.step == p.steps) p.kind = 3;
+        ++p.due;
+        continue;
       default:
         input.InjectPointer(p.pointer, PointerEvent::Kind::Up, p.position);
         break;
     }
+    p.kind = -1;
   }
+  std::erase_if(pending_, [](const Pending& p) { return p.kind < 0; });
 
   if (waitSeconds_ >= 0) {
     waited_ += unscaledDt;
@@ -218,9 +226,7 @@ void ScriptPlayer::Step(InputSystem& input, float unscaledDt) {
         int frames = static_cast<int>(c.v[4]);
         vec2 a = ToScreen(input, c.v[0], c.v[1]), b = ToScreen(input, c.v[2], c.v[3]);
         input.InjectPointer(id, PointerEvent::Kind::Down, a);
-        for (int k = 1; k <= frames; ++k)
-          pending_.push_back({step_ + k, 2, {}, id, a + (b - a) * (float(k) / float(frames))});
-        pending_.push_back({step_ + frames + 1, 3, {}, id, b});
+        pending_.push_back({step_ + 1, 2, {}, id, b, a, 0, frames});
         break;
       }
       case Op::Key:
@@ -248,12 +254,18 @@ bool LoadScript(const std::string& path, std::string& error) {
   World* w = World::current();
   InputSystem* input = w ? w->GetSystem<InputSystem>() : nullptr;
   if (!input) return error = "--input needs the input service, and this world has none", false;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    return error = "input script \"" + path + "\" is a folder", false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return error = "input script \"" + path + "\" cannot be read", false;
-  std::stringstream ss;
-  ss << in.rdbuf();
+  // One byte past the limit is enough to refuse it (and a device never ends).
+  std::string text(ScriptPlayer::kMaxBytes + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  if (in.bad()) return error = "input script \"" + path + "\" cannot be read", false;
+  text.resize(size_t(in.gcount()));
   std::vector<ScriptPlayer::Command> cmds;
-  if (!ScriptPlayer::Parse(ss.str(), path, input, cmds, error)) return false;
+  if (!ScriptPlayer::Parse(text, path, input, cmds, error)) return false;
   input->SetScript(std::make_unique<ScriptPlayer>(std::move(cmds)));
   return true;
 }

@@ -21,7 +21,10 @@
 //
 // `tap` and `drag` run on by themselves; several fingers can be down at once. The scripted
 // source feeds the same named buttons, axes and pointers as every other source.
-// [limit: 16777215 frames in one wait or drag; a longer one is refused with the script]
+//
+// [limit: a wait of at most 24 hours (86400s, or 5184000f: a day at 60 frames a second), all
+// waits together at most 24 hours (frames counted at 60 a second), a drag of at most 3600
+// steps, at most 100000 commands and 1 MiB; each refused with the file and line]
 #pragma once
 
 #include <memory>
@@ -45,6 +48,13 @@ class ScriptPlayer {
     bool seconds = false;
   };
 
+  static constexpr double kMaxWaitSeconds = 86400;
+  static constexpr double kFramesPerSecond = 60;  // what a frame wait counts as in the total
+  static constexpr double kMaxWaitFrames = kMaxWaitSeconds * kFramesPerSecond;
+  static constexpr int kMaxDragSteps = 3600;
+  static constexpr size_t kMaxCommands = 100000;
+  static constexpr size_t kMaxBytes = 1 << 20;
+
   // Parses a script. With `names`, button, axis and key names are checked against it.
   static bool Parse(const std::string& text, const std::string& fileName, const InputSystem* names,
                     std::vector<Command>& out, std::string& error);
@@ -58,10 +68,13 @@ class ScriptPlayer {
  private:
   struct Pending {
     uint64_t due;
-    int kind;  // 0 button up, 1 key up, 2 pointer move, 3 pointer up
+    int kind;  // 0 button up, 1 key up, 2 drag step, 3 pointer up
     std::string name;
     int pointer = 0;
-    vec2 position{0, 0};
+    vec2 position{0, 0};  // where the finger lifts; a drag's end
+    // A drag keeps one entry that moves on a step a frame, so a long drag costs no memory.
+    vec2 from{0, 0};
+    int step = 0, steps = 0;
   };
   vec2 ToScreen(const InputSystem& input, float x, float y) const;
 

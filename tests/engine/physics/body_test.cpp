@@ -218,9 +218,10 @@ TEST_F(PhysicsWorld, DegenerateShapesAreRefusedWithOneLine) {
          return b;
        }},
       {"empty mesh", [](GameObject* g) { return g->AddComponent<eng::MeshCollider>(); }},
-      {"NaN position",
+      // A transform refuses NaN itself; a finite pose far out is the physics world's to refuse.
+      {"position out of range",
        [](GameObject* g) {
-         g->transform().setLocalPosition({kNaN, 0, 0});
+         g->transform().setLocalPosition({1e9f, 0, 0});
          return g->AddComponent<eng::BoxCollider>();
        }},
   };
