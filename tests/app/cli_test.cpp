@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/support/run_game.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace fs = std::filesystem;
 using eng::test::ShellQuote;
@@ -56,12 +57,9 @@ std::vector<std::string> GameLines(const std::string& err) {
 }
 
 struct Scratch {
-  fs::path path = fs::temp_directory_path() / ("sl_cli_" + std::to_string(::getpid()));
-  Scratch() {
-    fs::remove_all(path);
-    fs::create_directories(path / "data");
-  }
-  ~Scratch() { fs::remove_all(path); }
+  eng::test::ScratchDir dir;
+  fs::path path = dir.path();
+  Scratch() { fs::create_directories(path / "data"); }
 };
 
 }  // namespace

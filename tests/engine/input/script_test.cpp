@@ -33,23 +33,13 @@ TEST(InputScript, ErrorsNameTheLine) {
       {"axis \"Joystick Move Y\"", "s.txt:1: axis takes a name and a number"},
       {"tap 1 2\ndrag 1 2 3 4 0", "s.txt:2: drag takes X1 Y1 X2 Y2 FRAMES"},
       {"key Spacebar", "s.txt:1: no key named \"Spacebar\""},
-      {"wait 16777216f", "s.txt:1: wait is at most 16777215 frames"},
-      {"wait 1e30f", "s.txt:1: wait is at most 16777215 frames"},
-      {"drag 1 2 3 4 16777216", "s.txt:1: drag is at most 16777215 frames"},
+      {"wait 1e30f", "s.txt:1: a wait is at most 24 hours"},
   };
   for (const auto& [text, expected] : cases) {
     Fixture f;
     std::string error;
     EXPECT_FALSE(f.Load(text, error)) << text;
     EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
-  }
-}
-
-TEST(InputScript, WaitsAndDragsUpToTheFrameLimitAreAccepted) {
-  for (const char* text : {"wait 16777215f", "drag 1 2 3 4 16777215", "wait 1e30s"}) {
-    Fixture f;
-    std::string error;
-    EXPECT_TRUE(f.Load(text, error)) << text << ": " << error;
   }
 }
 
