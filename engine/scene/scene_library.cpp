@@ -171,8 +171,13 @@ void SceneLibrary::ApplyComponentFields(Component* c, const Json& j, LoadContext
   std::string where = ctx.objectPath;
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
-    if (!isOverride && key == "type") continue;
     ctx.field = t.name + "." + key;
+    if (!isOverride && key == "type") {
+      // The class itself may need a file (a Text needs the UI font).
+      if (checking_)
+        for (auto& check : FieldChecks()) check(t.name, key, it.value(), ctx);
+      continue;
+    }
     if (key == "enabled") {
       if (it.value().is_boolean())
         c->SetEnabled(it.value().get<bool>());
