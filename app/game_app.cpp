@@ -5,14 +5,21 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/instance_lock.hpp"
 #include "app/modules.hpp"
 #include "app/options.hpp"
+#include "engine/anim/controller.hpp"
+#include "engine/audio/clip.hpp"
 #include "engine/audio/wav_writer.hpp"
+#include "engine/input/bindings.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/log.hpp"
@@ -20,6 +27,9 @@
 #include "engine/platform/random.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/prefs/prefs_cli.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/notice_banner.hpp"
 
@@ -57,6 +67,206 @@ std::string FindContentDir(const Options& o) {
   return "content";
 }
 
+// ---- the content check: everything the game would load, read by the loaders it uses ----
+
+enum class Asset { Mesh, Picture, Sound, Controller, Material, Font };
+
+// Component fields that name a file. A field added to a component that names one belongs
+// here too, or the check cannot see it.
+const std::map<std::pair<std::string, std::string>, Asset>& AssetFields() {
+  static const std::map<std::pair<std::string, std::string>, Asset> fields = {
+      {{"MeshFilter", "mesh"}, Asset::Mesh},
+      {{"MeshRenderer", "material"}, Asset::Material},  // every Renderer kind
+      {{"LineRenderer", "material"}, Asset::Material},
+      {{"Decal", "material"}, Asset::Material},
+      {{"ParticleSystem", "material"}, Asset::Material},
+      {{"Image", "sprite"}, Asset::Picture},
+      {{"GameStat", "flagSprites"}, Asset::Picture},
+      {{"GameStat", "iconSprites"}, Asset::Picture},
+      {{"Text", "type"}, Asset::Font},  // every Text draws with the UI font
+      {{"Animator", "controller"}, Asset::Controller},
+      {{"AudioSource", "clip"}, Asset::Sound},
+      {{"BreakableObject", "breakSound"}, Asset::Sound},
+      {{"ExplosiveObject", "explosionSound"}, Asset::Sound},
+      {{"MineExplosion", "explosionSound"}, Asset::Sound},
+      {{"PickupItem", "pickupSound"}, Asset::Sound},
+      {{"AmmoPickup", "fullSound"}, Asset::Sound},
+      {{"HealthPickup", "fullSound"}, Asset::Sound},
+      {{"ZarvoSoundManager", "_Clip_Btnclick"}, Asset::Sound},
+      {{"ZarvoSoundManager", "backBtnClickClip"}, Asset::Sound},
+      {{"ZarvoSoundManager", "nextBtnClickClip"}, Asset::Sound},
+      {{"ZarvoSoundManager", "audioClips"}, Asset::Sound},
+      {{"AudioAnimDemo", "shotClip"}, Asset::Sound},
+      {{"AudioAnimDemo", "reloadClip"}, Asset::Sound},
+  };
+  return fields;
+}
+
+constexpr const char* kUiFont = "ui/fonts/DejaVuSans.ttf";
+
+// The renderer hands the font to ImGui, which needs a GL context: here the sfnt table
+// directory is checked instead, which is what a truncated or wrong file fails first.
+std::string CheckFontFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u16 = [&](size_t at) {
+    return at + 2 <= bytes.size() ? (uint32_t(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1])
+                                  : 0u;
+  };
+  auto u32 = [&](size_t at) { return at + 4 <= bytes.size() ? (u16(at) << 16) | u16(at + 2) : 0u; };
+  const uint32_t tag = u32(0);
+  if (bytes.size() < 12 || (tag != 0x00010000u && tag != 0x74727565u && tag != 0x4F54544Fu))
+    return "is not a TrueType or OpenType font";
+  const uint32_t tables = u16(4);
+  if (tables == 0 || 12 + size_t(tables) * 16 > bytes.size()) return "has a cut-off table list";
+  bool cmap = false, head = false;
+  for (uint32_t i = 0; i < tables; ++i) {
+    const size_t rec = 12 + size_t(i) * 16;
+    const uint64_t offset = u32(rec + 8), length = u32(rec + 12);
+    if (offset + length > bytes.size()) return "has a table past the end of the file";
+    cmap = cmap || bytes.compare(rec, 4, "cmap") == 0;
+    head = head || bytes.compare(rec, 4, "head") == 0;
+  }
+  if (!cmap || !head) return "has no character map or header table";
+  return "";
+}
+
+struct AssetChecker {
+  fs::path root;
+  std::map<std::string, std::string> seen;  // kind + name -> problem ("" when fine)
+
+  // "" when `name` of that kind loads; otherwise why not.
+  std::string Check(Asset kind, const std::string& name) {
+    std::string key = std::to_string(int(kind)) + "|" + name;
+    if (auto it = seen.find(key); it != seen.end()) return it->second;
+    return seen[key] = Load(kind, name);
+  }
+
+  std::string Load(Asset kind, const std::string& name) {
+    std::error_code ec;
+    auto inside = [&](const std::string& rel) -> std::optional<fs::path> {
+      auto p = eng::ResolveContentPath(root, rel);
+      if (p && !fs::is_regular_file(*p, ec)) return std::nullopt;
+      return p;
+    };
+    switch (kind) {
+      case Asset::Mesh: {
+        eng::render::PrimitiveType t;
+        if (eng::render::PrimitiveByName(name, t)) return "";
+        auto p = inside(name);
+        if (!p)
+          return "mesh \"" + name + "\" is not a primitive or a file inside the content folder";
+        std::string ext = p->extension().string(), error;
+        eng::render::Mesh m;
+        if (ext == ".obj") {
+          std::ifstream in(*p, std::ios::binary);
+          std::stringstream ss;
+          ss << in.rdbuf();
+          eng::render::ParseObj(ss.str(), name, m, error);
+        } else if (ext == ".gltf" || ext == ".glb") {
+          eng::render::LoadGltf(p->string(), root.string(), m, error);
+        } else {
+          return "mesh \"" + name + "\" is neither .obj, .gltf nor .glb";
+        }
+        if (m.indices.empty())
+          return "mesh \"" + name + "\": " + (error.empty() ? "no triangles" : error);
+        return "";
+      }
+      case Asset::Picture: {
+        if (!inside(name) && !inside(name + ".png") && !inside(name + ".jpg"))
+          return "picture \"" + name + "\" is not a file inside the content folder";
+        auto t = eng::render::FindTexture(name);  // decodes to memory only
+        if (!t || t->placeholder) return "picture \"" + name + "\" cannot be decoded";
+        return "";
+      }
+      case Asset::Sound: {
+        auto p = inside("audio/" + name + ".wav");
+        if (!p)
+          return "sound \"" + name + "\" has no file audio/" + name +
+                 ".wav inside the content folder";
+        eng::AudioClip clip;
+        std::string error;
+        if (!eng::audio::DecodeWav(*p, clip, error)) return "sound \"" + name + "\": " + error;
+        return "";
+      }
+      case Asset::Controller: {
+        auto p = eng::anim::ControllerPath(root, name);
+        if (!p || !fs::is_regular_file(*p, ec))
+          return "controller \"" + name + "\" has no file anim/" + name +
+                 ".controller.json inside the content folder";
+        eng::anim::ControllerDef def;
+        std::vector<std::string> problems;
+        if (!eng::anim::LoadControllerFile(*p, def, problems) || !problems.empty())
+          return "controller \"" + name + "\" is refused: " + problems.front();
+        return "";
+      }
+      case Asset::Material: {
+        eng::render::Material m;
+        std::string error;
+        if (!eng::render::LoadMaterialFile(root.string(), name, m, error)) return error;
+        if (!m.texture.empty()) {
+          std::string t = Check(Asset::Picture, m.texture);
+          if (!t.empty()) return "material \"" + name + "\": " + t;
+        }
+        return "";
+      }
+      case Asset::Font: {
+        auto p = inside(kUiFont);
+        if (!p)
+          return std::string("the UI font ") + kUiFont + " is not a file inside the content folder";
+        std::string why = CheckFontFile(*p);
+        return why.empty() ? "" : std::string("the UI font ") + kUiFont + " " + why;
+      }
+    }
+    return "";
+  }
+};
+
+AssetChecker& Checker() {
+  static AssetChecker c;
+  return c;
+}
+
+void CheckAssetField(const std::string& component, const std::string& field,
+                     const nlohmann::json& v, eng::LoadContext& ctx) {
+  auto it = AssetFields().find({component, field});
+  if (it == AssetFields().end()) return;
+  const Asset kind = it->second;
+  auto one = [&](const nlohmann::json& name) {
+    if (kind == Asset::Font) {
+      if (std::string why = Checker().Check(kind, ""); !why.empty()) ctx.Error(why);
+      return;
+    }
+    if (kind == Asset::Material && name.is_object()) {
+      // An own material: only its picture is a file.
+      auto t = name.find("texture");
+      if (t != name.end() && t->is_string() && !t->get<std::string>().empty())
+        if (std::string why = Checker().Check(Asset::Picture, *t); !why.empty()) ctx.Error(why);
+      return;
+    }
+    if (!name.is_string() || name.get<std::string>().empty()) return;  // the loader reports types
+    if (std::string why = Checker().Check(kind, name.get<std::string>()); !why.empty())
+      ctx.Error(why);
+  };
+  if (v.is_array()) {
+    for (const auto& e : v) one(e);
+  } else {
+    one(v);
+  }
+}
+
+std::vector<std::string> CheckBindings(const fs::path& root) {
+  auto p = eng::ResolveContentPath(root, "input/bindings.json");
+  std::error_code ec;
+  if (!p || !fs::is_regular_file(*p, ec))
+    return {(root / "input/bindings.json").string() +
+            ": the key and controller mapping is missing or outside the content folder"};
+  eng::input::Bindings b;
+  std::vector<std::string> errors;
+  eng::input::LoadBindingsFile(p->string(), b, errors);
+  return errors;
+}
+
 int CheckContent(Options& o) {
   eng::InitLogging({}, "warn", true);
   eng::World world;
@@ -67,6 +277,16 @@ int CheckContent(Options& o) {
     return 2;
   }
   InstallModules(ctx);
+  Checker().root = o.engine.contentDir;
+  Checker().seen.clear();
+  eng::render::SetTextureContentRoot(o.engine.contentDir);
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    eng::SceneLibrary::AddFieldCheck(CheckAssetField);
+    eng::SceneLibrary::AddContentCheck(CheckBindings);
+    // Physical sizes and masses are checked by the physics module's own content check.
+  }
   eng::SceneLibrary lib(world, o.engine.contentDir);
   std::vector<std::string> problems = lib.CheckAll();
   for (const auto& p : problems) std::cout << p << "\n";
@@ -218,7 +438,9 @@ int Play(Options& o) {
       summary["prefs"] = !store ? "none" : store->degraded() ? "degraded" : "ok";
       if (store && !store->notice().empty()) summary["prefs_notice"] = store->notice();
       spdlog::default_logger()->flush();
-      std::cout << summary.dump() << std::endl;
+      // Scene names are file names: not always UTF-8, and the line must still be written.
+      std::cout << summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                << std::endl;
     }
     // The world goes before the store: destroy callbacks may still save.
     eng::Analytics::SetClock(nullptr);

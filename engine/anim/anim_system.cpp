@@ -11,11 +11,13 @@ std::shared_ptr<const ControllerDef> AnimSystem::Get(const std::string& name) {
   if (name.empty() || failed_.count(name)) return nullptr;
   auto def = std::make_shared<ControllerDef>();
   std::vector<std::string> problems;
-  std::filesystem::path file = dir_ / (name + ".controller.json");
+  // Names come from content: only files inside the content folder are read.
+  auto resolved = ControllerPath(dir_.parent_path(), name);
+  std::filesystem::path file = resolved ? *resolved : dir_ / (name + ".controller.json");
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
+  if (!resolved || !std::filesystem::is_regular_file(file, ec)) {
     failed_.insert(name);
-    spdlog::warn("anim: no controller \"{}\" ({})", name, file.string());
+    spdlog::warn("anim: no controller \"{}\" inside the content folder ({})", name, file.string());
     return nullptr;
   }
   bool ok = LoadControllerFile(file, *def, problems);

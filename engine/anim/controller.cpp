@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "engine/anim/state_behaviour.hpp"
+#include "engine/core/codec.hpp"
+#include "engine/platform/paths.hpp"
 
 namespace eng::anim {
 
@@ -48,11 +50,10 @@ struct Reader {
   }
   bool Number(const Json& j, const char* key, float& out, const std::string& where) {
     if (!j.contains(key)) return false;
-    if (!j[key].is_number()) {
-      Problem(where, std::string("\"") + key + "\" must be a number");
+    if (!j[key].is_number() || !data::ToFloat(j[key], out)) {
+      Problem(where, std::string("\"") + key + "\" must be a number in float range");
       return false;
     }
-    out = j[key].get<float>();
     return true;
   }
   void Bool(const Json& j, const char* key, bool& out, const std::string& where) {
@@ -74,8 +75,7 @@ struct Reader {
   bool Vec3(const Json& j, vec3& out) {
     if (!j.is_array() || j.size() != 3) return false;
     for (int i = 0; i < 3; ++i) {
-      if (!j[i].is_number()) return false;
-      out[i] = j[i].get<float>();
+      if (!data::ToFloat(j[i], out[i])) return false;
     }
     return true;
   }
@@ -115,10 +115,9 @@ struct Reader {
         bool ok = keys.is_array() && !keys.empty();
         for (size_t k = 0; ok && k < keys.size(); ++k) {
           Keyframe key;
-          ok = keys[k].is_array() && keys[k].size() == 2 && keys[k][0].is_number() &&
+          ok = keys[k].is_array() && keys[k].size() == 2 && data::ToFloat(keys[k][0], key.time) &&
                Vec3(keys[k][1], key.value);
           if (!ok) break;
-          key.time = keys[k][0].get<float>();
           key.rotation = math::Euler(key.value);
           curve.keys.push_back(key);
         }
@@ -152,14 +151,14 @@ struct Reader {
           const Json& a = ej["arg"];
           if (a.is_boolean())
             e.arg = a.get<bool>();
-          else if (a.is_number_integer())
-            e.arg = a.get<int>();
-          else if (a.is_number())
-            e.arg = a.get<float>();
+          else if (int i = 0; a.is_number_integer() && data::ToInteger(a, i))
+            e.arg = i;
+          else if (float f = 0; a.is_number() && data::ToFloat(a, f))
+            e.arg = f;
           else if (a.is_string())
             e.arg = a.get<std::string>();
           else if (!a.is_null())
-            Problem(ew, "\"arg\" must be a number, bool or string");
+            Problem(ew, "\"arg\" must be a number (in range), bool or string");
         }
         clip.events.push_back(std::move(e));
       }
@@ -393,9 +392,8 @@ bool ParseController(const Json& j, const std::string& file, ControllerDef& out,
     r.Problem("", "needs an integer \"version\"");
     return false;
   }
-  if (j["version"].get<int>() > kControllerFormatVersion) {
-    r.Problem("", "version " + std::to_string(j["version"].get<int>()) +
-                      " is newer than this build reads (" +
+  if (int v = 0; !data::ToInteger(j["version"], v) || v > kControllerFormatVersion) {
+    r.Problem("", "version " + j["version"].dump() + " is newer than this build reads (" +
                       std::to_string(kControllerFormatVersion) + ")");
     return false;
   }
@@ -424,13 +422,13 @@ bool ParseController(const Json& j, const std::string& file, ControllerDef& out,
       if (type == "float") {
         d.type = ParamType::Float;
         if (dv && dv->is_number())
-          d.defaultFloat = dv->get<float>();
+          badDefault = !data::ToFloat(*dv, d.defaultFloat);
         else
           badDefault = dv != nullptr;
       } else if (type == "int") {
         d.type = ParamType::Int;
         if (dv && dv->is_number_integer())
-          d.defaultInt = dv->get<int>();
+          badDefault = !data::ToInteger(*dv, d.defaultInt);
         else
           badDefault = dv != nullptr;
       } else if (type == "bool") {
@@ -468,7 +466,9 @@ bool ParseController(const Json& j, const std::string& file, ControllerDef& out,
 
 bool LoadControllerFile(const fs::path& file, ControllerDef& out,
                         std::vector<std::string>& problems) {
-  std::ifstream in(file);
+  std::error_code ec;
+  std::ifstream in;
+  if (fs::is_regular_file(file, ec)) in.open(file, std::ios::binary);
   if (!in) {
     problems.push_back(file.string() + ": cannot be opened");
     return false;
@@ -485,7 +485,29 @@ bool LoadControllerFile(const fs::path& file, ControllerDef& out,
   if (stem.size() > suffix.size() && stem.ends_with(suffix))
     stem.resize(stem.size() - suffix.size());
   out.name = stem;
-  return ParseController(j, file.string(), out, problems);
+  try {
+    return ParseController(j, file.string(), out, problems);
+  } catch (const Json::exception& e) {
+    // A shape the reader did not foresee: refused like any other problem, never fatal.
+    problems.push_back(file.string() + ": " + e.what());
+    return false;
+  }
+}
+
+std::optional<fs::path> ControllerPath(const fs::path& contentDir, const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  return ResolveContentPath(contentDir, "anim/" + name + ".controller.json");
+}
+
+bool LoadNamedController(const fs::path& contentDir, const std::string& name, ControllerDef& out,
+                         std::vector<std::string>& problems) {
+  auto path = ControllerPath(contentDir, name);
+  if (!path) {
+    problems.push_back("controller \"" + name + "\" is not a file inside " +
+                       (contentDir / "anim").string());
+    return false;
+  }
+  return LoadControllerFile(*path, out, problems);
 }
 
 std::vector<std::string> CheckController(const fs::path& path) {

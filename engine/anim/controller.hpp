@@ -31,6 +31,7 @@
 
 #include <filesystem>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,13 @@ bool ParseController(const nlohmann::json& j, const std::string& file, Controlle
                      std::vector<std::string>& problems);
 bool LoadControllerFile(const std::filesystem::path& file, ControllerDef& out,
                         std::vector<std::string>& problems);
+// A controller named by content ("Soldier", "rigs/Pistol"):
+// <contentDir>/anim/<name>.controller.json, or nullopt when that leaves the content folder
+// (absolute, "..", links pointing out).
+std::optional<std::filesystem::path> ControllerPath(const std::filesystem::path& contentDir,
+                                                    const std::string& name);
+bool LoadNamedController(const std::filesystem::path& contentDir, const std::string& name,
+                         ControllerDef& out, std::vector<std::string>& problems);
 
 // The content check of one controller file: every problem, empty when valid.
 std::vector<std::string> CheckController(const std::filesystem::path& path);

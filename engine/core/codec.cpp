@@ -1,7 +1,10 @@
 #include "engine/core/codec.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace eng {
 
@@ -39,6 +42,70 @@ double GetNumber(const Json& j) {
 const std::string& GetString(const Json& j) {
   return j.get_ref<const std::string&>();
 }
+template <class V>
+bool ToInteger(const Json& j, V& out) {
+  static_assert(std::is_integral_v<V>);
+  if constexpr (std::is_same_v<V, bool>) {
+    int64_t b = 0;
+    if (!ToInteger(j, b) || (b != 0 && b != 1)) return false;
+    out = b != 0;
+    return true;
+  } else if constexpr (std::is_same_v<V, char>) {
+    // std::in_range takes no plain char: go through its signed or unsigned twin.
+    std::conditional_t<std::is_signed_v<char>, signed char, unsigned char> c{};
+    if (!ToInteger(j, c)) return false;
+    out = static_cast<char>(c);
+    return true;
+  } else {
+    if (j.is_number_unsigned()) {
+      const uint64_t u = j.get<uint64_t>();
+      if (!std::in_range<V>(u)) return false;
+      out = static_cast<V>(u);
+      return true;
+    }
+    if (j.is_number_integer()) {
+      const int64_t i = j.get<int64_t>();
+      if (!std::in_range<V>(i)) return false;
+      out = static_cast<V>(i);
+      return true;
+    }
+    if (j.is_number_float()) {
+      const double d = j.get<double>();
+      // 2^63 is exact in a double; anything at or past it cannot be an int64_t.
+      if (!(std::trunc(d) == d) || !(d >= -0x1p63 && d < 0x1p63)) return false;
+      const auto i = static_cast<int64_t>(d);
+      if (!std::in_range<V>(i)) return false;
+      out = static_cast<V>(i);
+      return true;
+    }
+    return false;
+  }
+}
+
+bool ToFloat(const Json& j, float& out) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+#define SL_TO_INTEGER(V) template bool ToInteger<V>(const Json&, V&);
+SL_TO_INTEGER(bool)
+SL_TO_INTEGER(char)
+SL_TO_INTEGER(signed char)
+SL_TO_INTEGER(unsigned char)
+SL_TO_INTEGER(short)
+SL_TO_INTEGER(unsigned short)
+SL_TO_INTEGER(int)
+SL_TO_INTEGER(unsigned)
+SL_TO_INTEGER(long)
+SL_TO_INTEGER(unsigned long)
+SL_TO_INTEGER(long long)
+SL_TO_INTEGER(unsigned long long)
+#undef SL_TO_INTEGER
+
 size_t Size(const Json& j) {
   return j.size();
 }
@@ -102,6 +169,16 @@ void ErrorAt(LoadContext& ctx, const std::string& where, const std::string& fiel
 }
 }  // namespace
 
+template <class V>
+std::string IntegerRangeMessage() {
+  std::string m = "integer out of range (";
+  m += std::to_string(std::numeric_limits<V>::min());
+  m += " to ";
+  m += std::to_string(std::numeric_limits<V>::max());
+  m += ")";
+  return m;
+}
+
 namespace detail {
 
 void ResolveObjectRef(Ref<GameObject>& out, const Json& j, LoadContext& ctx) {
@@ -152,11 +229,19 @@ void ReadValue(Value& v, const Json& j, LoadContext& ctx) {
     v = std::monostate{};
   else if (j.is_boolean())
     v = j.get<bool>();
-  else if (j.is_number_integer())
-    v = j.get<int>();
-  else if (j.is_number())
-    v = j.get<float>();
-  else if (j.is_string())
+  else if (j.is_number_integer()) {
+    int i = 0;
+    if (data::ToInteger(j, i))
+      v = i;
+    else
+      ctx.Error("integer out of range");
+  } else if (j.is_number()) {
+    float f = 0;
+    if (data::ToFloat(j, f))
+      v = f;
+    else
+      ctx.Error("number out of range");
+  } else if (j.is_string())
     v = j.get<std::string>();
   else if (j.is_object()) {
     Ref<GameObject> r;
@@ -187,22 +272,24 @@ void ReadArithmetic(V& v, const Json& j, LoadContext& ctx) {
     if (j.is_boolean())
       v = j.get<bool>();
     else if (j.is_number_integer())
-      v = j.get<int>() != 0;
+      v = j.get<int64_t>() != 0;
     else
       ctx.Error("expected true or false");
   } else if constexpr (std::is_integral_v<V>) {
-    if (j.is_number_integer())
-      v = j.get<V>();
-    else if (j.is_number_float() &&
-             j.get<double>() == static_cast<double>(static_cast<V>(j.get<double>())))
-      v = static_cast<V>(j.get<double>());
-    else
+    if (!j.is_number())
       ctx.Error("expected an integer");
+    else if (!data::ToInteger(j, v))
+      ctx.Error(j.is_number_float() && std::trunc(j.get<double>()) != j.get<double>()
+                    ? std::string("expected an integer")
+                    : IntegerRangeMessage<V>());
   } else {
-    if (j.is_number())
-      v = j.get<V>();
-    else
+    if (!j.is_number()) {
       ctx.Error("expected a number");
+    } else if constexpr (std::is_same_v<V, float>) {
+      if (!data::ToFloat(j, v)) ctx.Error("number out of range for a float");
+    } else {
+      v = j.get<V>();
+    }
   }
 }
 
@@ -238,13 +325,18 @@ void ReadFloats(float* v, int n, const Json& j, LoadContext& ctx) {
     ctx.Error(expected);
     return;
   }
-  for (int i = 0; i < n; ++i) {
+  float tmp[4] = {0, 0, 0, 0};
+  for (int i = 0; i < n && i < 4; ++i) {
     if (!j[i].is_number()) {
       ctx.Error(expected);
       return;
     }
-    v[i] = j[i].get<float>();
+    if (!data::ToFloat(j[i], tmp[i])) {
+      ctx.Error("number out of range for a float");
+      return;
+    }
   }
+  for (int i = 0; i < n && i < 4; ++i) v[i] = tmp[i];
 }
 
 void WriteFloats(const float* v, int n, Json& out) {
@@ -316,11 +408,10 @@ void FieldCodec<Color>::Read(Color& c, const Json& j, LoadContext& ctx) {
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     float v[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number()) {
+      if (!j[i].is_number() || !data::ToFloat(j[i], v[i])) {
         ctx.Error("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)]");
         return;
       }
-      v[i] = j[i].get<float>();
     }
     c = Color(v[0], v[1], v[2], v[3]);
     return;

@@ -41,6 +41,11 @@ bool GetBool(const Json& j);
 int64_t GetInt(const Json& j);
 double GetNumber(const Json& j);
 const std::string& GetString(const Json& j);
+// The checked conversions every number read goes through: false when `j` is not a number
+// or does not fit V (4294967297 is not an int; 3.5 and 1e39 are not, and 1e39 is no float).
+template <class V>
+bool ToInteger(const Json& j, V& out);  // any integral type; 3.0 counts as 3
+bool ToFloat(const Json& j, float& out);
 size_t Size(const Json& j);                                    // elements or members
 const Json& At(const Json& array, size_t i);                   // i < Size
 const Json* Find(const Json& object, const std::string& key);  // nullptr when absent
@@ -92,10 +97,11 @@ template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V> || std::is_enum_v<V>>> {
   static void Read(V& v, const Json& j, LoadContext& ctx) {
     if constexpr (std::is_enum_v<V>) {
-      if (data::IsInteger(j))
-        v = static_cast<V>(static_cast<int>(data::GetInt(j)));
+      std::underlying_type_t<V> u{};
+      if (data::IsInteger(j) && data::ToInteger(j, u))
+        v = static_cast<V>(u);
       else
-        ctx.Error("expected an integer");
+        ctx.Error(data::IsInteger(j) ? "integer out of range" : "expected an integer");
     } else {
       detail::ReadArithmetic(v, j, ctx);
     }

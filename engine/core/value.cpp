@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <limits>
+
 #include "engine/core/object.hpp"
 #include "engine/core/reflect.hpp"
 
@@ -9,7 +11,13 @@ namespace eng {
 
 bool ValueAs(const Value& v, int& out) {
   if (auto* i = std::get_if<int>(&v)) return out = *i, true;
-  if (auto* f = std::get_if<float>(&v)) return out = static_cast<int>(*f), true;
+  if (auto* f = std::get_if<float>(&v)) {
+    // Out of range or NaN would be undefined: saturate, NaN reads as 0.
+    if (!(*f == *f)) return out = 0, true;
+    if (*f >= 2147483648.0f) return out = std::numeric_limits<int>::max(), true;
+    if (*f <= -2147483648.0f) return out = std::numeric_limits<int>::min(), true;
+    return out = static_cast<int>(*f), true;
+  }
   if (auto* b = std::get_if<bool>(&v)) return out = *b ? 1 : 0, true;
   return false;
 }

@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/codec.hpp"
 #include "engine/input/names.hpp"
 
 namespace eng::input {
@@ -63,11 +65,11 @@ bool StringList(Reader& r, const std::string& where, const Json& j, std::vector<
 }
 
 bool Number(Reader& r, const std::string& where, const Json& j, float& out, float lo, float hi) {
-  if (!j.is_number()) {
+  float v = 0;
+  if (!j.is_number() || !data::ToFloat(j, v)) {
     r.Error(where, "expected a number");
     return false;
   }
-  double v = j.get<double>();
   if (!(v >= lo && v <= hi)) {
     r.Error(where, fmt::format("must be between {:g} and {:g}", lo, hi));
     return false;
@@ -167,16 +169,20 @@ bool ParseBindings(const std::string& text, const std::string& fileName, Binding
     errors.push_back(fileName + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) +
                      ": not valid JSON");
     return false;
+  } catch (const Json::exception& e) {
+    errors.push_back(fileName + ": a value cannot be read (" + e.what() + ")");
+    return false;
   }
   if (!root.is_object()) {
     r.Error("top level", "expected an object");
     return false;
   }
-  if (root.value("format", "") != "strikeline-bindings")
+  if (!root.contains("format") || root["format"] != "strikeline-bindings")
     r.Error("format", "expected \"strikeline-bindings\"");
+  int version = 0;
   if (!root.contains("version") || !root["version"].is_number_integer())
     r.Error("version", "expected 1");
-  else if (root["version"].get<int>() > 1)
+  else if (!data::ToInteger(root["version"], version) || version > 1)
     r.Error("version", "version " + root["version"].dump() + " is newer than this game reads");
   Bindings b;
   for (auto it = root.begin(); it != root.end(); ++it) {
@@ -234,7 +240,9 @@ const Bindings& DefaultBindings() {
 }
 
 bool LoadBindingsFile(const std::string& path, Bindings& out, std::vector<std::string>& errors) {
-  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
   if (!in) {
     errors.push_back(path + ": cannot be read");
     return false;

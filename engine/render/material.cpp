@@ -156,42 +156,53 @@ MaterialPtr DefaultMaterial() {
   return m;
 }
 
+bool LoadMaterialFile(const std::string& contentDir, const std::string& name, Material& out,
+                      std::string& error) {
+  const std::string rel = "materials/" + name + ".material.json";
+  auto path = name.empty() || name.find("..") != std::string::npos
+                  ? std::nullopt
+                  : ResolveContentPath(contentDir, rel);
+  std::error_code ec;
+  if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+    error = "material \"" + name + "\" has no file " + rel + " inside the content folder";
+    return false;
+  }
+  std::ifstream in(*path, std::ios::binary);
+  Json j = Json::parse(in, nullptr, false);
+  if (j.is_discarded()) {
+    error = path->string() + ": not valid JSON";
+    return false;
+  }
+  LoadContext ctx;
+  ctx.file = path->string();
+  const Json* format = data::Find(j, "format");
+  const Json* version = data::Find(j, "version");
+  int v = 0;
+  if (!format || *format != "strikeline-material")
+    ctx.Error("expected \"format\": \"strikeline-material\"");
+  else if (!version || !version->is_number_integer() || !data::ToInteger(*version, v) || v != 1)
+    ctx.Error("expected \"version\": 1");
+  else
+    ReadMaterial(out, j, ctx, true);
+  if (!ctx.errors.empty()) {
+    error = ctx.errors.front();
+    return false;
+  }
+  out.name = name;
+  return true;
+}
+
 MaterialPtr FindMaterial(const std::string& name) {
   if (auto it = g_cache.find(name); it != g_cache.end()) return it->second;
   auto m = std::make_shared<Material>();
-  m->name = name;
   std::string why;
-  auto path = ResolveContentPath(g_root, "materials/" + name + ".material.json");
-  std::ifstream in;
-  if (path) in.open(*path, std::ios::binary);
-  if (!path || !in) {
-    why = "material \"" + name + "\" has no file materials/" + name + ".material.json";
-  } else {
-    Json j;
-    try {
-      in >> j;
-    } catch (const std::exception& e) {
-      why = path->string() + ": not valid JSON";
-    }
-    if (why.empty()) {
-      LoadContext ctx;
-      ctx.file = path->string();
-      if (!j.is_object() || j.value("format", "") != "strikeline-material")
-        ctx.Error("expected \"format\": \"strikeline-material\"");
-      else if (j.value("version", 0) != 1)
-        ctx.Error("expected \"version\": 1");
-      else
-        ReadMaterial(*m, j, ctx, true);
-      if (!ctx.errors.empty()) why = ctx.errors.front();
-    }
-  }
-  if (!why.empty()) {
+  if (!LoadMaterialFile(g_root, name, *m, why)) {
     spdlog::error("render: {}; drawing it magenta", why);
     *m = Material();
-    m->name = name;
     m->shader = Shader::Unlit;
     m->color = Color(1, 0, 1, 1);
   }
+  m->name = name;
   g_cache[name] = m;
   return m;
 }

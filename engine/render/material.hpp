@@ -57,6 +57,10 @@ using MaterialPtr = std::shared_ptr<Material>;
 // Reads a material's fields from JSON (a file or an inline entry); errors go to ctx.
 void ReadMaterial(Material& m, const Json& j, LoadContext& ctx, bool file);
 Json WriteMaterial(const Material& m);
+// Reads <contentDir>/materials/<name>.material.json into `out`; false with a one-line
+// error naming the file and field when it is missing, outside the folder or refused.
+bool LoadMaterialFile(const std::string& contentDir, const std::string& name, Material& out,
+                      std::string& error);
 // The shared material of that name; missing or refused files give a magenta one (logged).
 MaterialPtr FindMaterial(const std::string& name);
 MaterialPtr DefaultMaterial();

@@ -8,17 +8,38 @@
 #include <sstream>
 
 #include "engine/core/codec.hpp"
+#include "engine/platform/paths.hpp"
 
 namespace eng {
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kMaxDepth = 64;
-
 std::vector<std::function<std::vector<std::string>(const fs::path&)>>& ExtraChecks() {
   static std::vector<std::function<std::vector<std::string>(const fs::path&)>> v;
   return v;
+}
+std::vector<SceneLibrary::FieldCheck>& FieldChecks() {
+  static std::vector<SceneLibrary::FieldCheck> v;
+  return v;
+}
+
+// A stem that cannot leave its folder ("a/../b", "..", "x\\y" are refused before any lookup).
+bool PlainName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos && name.find("..") == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+std::optional<std::string> ReadWhole(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
 }
 
 std::string JoinPath(const std::string& parent, const std::string& name) {
@@ -47,6 +68,9 @@ SceneLibrary::~SceneLibrary() {
 void SceneLibrary::AddContentCheck(std::function<std::vector<std::string>(const fs::path&)> fn) {
   ExtraChecks().push_back(std::move(fn));
 }
+void SceneLibrary::AddFieldCheck(FieldCheck fn) {
+  FieldChecks().push_back(std::move(fn));
+}
 
 fs::path SceneLibrary::ScenePath(const std::string& name) const {
   return contentDir_ / "scenes" / (name + ".scene.json");
@@ -57,24 +81,28 @@ fs::path SceneLibrary::PrefabPath(const std::string& name) const {
 
 bool SceneLibrary::LoadBuildList(std::string& error) {
   fs::path p = contentDir_ / "build.json";
-  std::ifstream in(p);
-  if (!in) {
-    error = p.string() + ": cannot read the build list";
+  auto resolved = ResolveContentPath(contentDir_, "build.json");
+  std::optional<std::string> text = resolved ? ReadWhole(*resolved) : std::nullopt;
+  if (!text) {
+    error =
+        p.string() + ": cannot read the build list (it must be a file inside the content folder)";
     return false;
   }
-  Json j = Json::parse(in, nullptr, false);
+  // No exceptions: a number past double range or a bad byte is just malformed here.
+  Json j = Json::parse(*text, nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
     error = p.string() + ": expected {\"scenes\": [\"Name\", ...]}";
     return false;
   }
-  buildList_.clear();
+  std::vector<std::string> names;
   for (const auto& s : j["scenes"]) {
     if (!s.is_string()) {
       error = p.string() + ": scene names must be strings";
       return false;
     }
-    buildList_.push_back(s.get<std::string>());
+    names.push_back(s.get<std::string>());
   }
+  buildList_ = std::move(names);
   return true;
 }
 
@@ -90,40 +118,46 @@ std::string SceneLibrary::NameAt(int index) const {
 
 bool SceneLibrary::SceneExists(const std::string& name) const {
   // Names are file stems; refuse anything that could leave the scenes folder.
-  if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-      name.find("..") != std::string::npos)
-    return false;
+  if (!PlainName(name)) return false;
+  auto p = ResolveContentPath(contentDir_, "scenes/" + name + ".scene.json");
   std::error_code ec;
-  return fs::is_regular_file(ScenePath(name), ec);
+  return p && fs::is_regular_file(*p, ec);
 }
 
-bool SceneLibrary::ParseFile(const fs::path& path, const char* format, Json& out,
-                             std::vector<std::string>& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors.push_back(path.string() + ": cannot read the file");
+bool SceneLibrary::ParseFile(const std::string& relative, const fs::path& shown, const char* format,
+                             Json& out, std::vector<std::string>& errors) {
+  auto resolved = ResolveContentPath(contentDir_, relative);
+  if (!resolved) {
+    errors.push_back(shown.string() + ": refused: the file is not inside the content folder");
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::optional<std::string> text = ReadWhole(*resolved);
+  if (!text) {
+    errors.push_back(shown.string() + ": cannot read the file");
+    return false;
+  }
   try {
-    out = Json::parse(ss.str());
+    out = Json::parse(*text);
   } catch (const Json::parse_error& e) {
-    errors.push_back(path.string() + ": syntax error: " + e.what());
+    errors.push_back(shown.string() + ": syntax error: " + e.what());
+    return false;
+  } catch (const Json::exception& e) {
+    // Valid syntax the reader cannot hold, such as 1e400.
+    errors.push_back(shown.string() + ": unreadable value: " + e.what());
     return false;
   }
   if (!out.is_object() || !out.contains("format") || out["format"] != format) {
-    errors.push_back(path.string() + ": not a " + format + " file (\"format\" must be \"" + format +
-                     "\")");
+    errors.push_back(shown.string() + ": not a " + format + " file (\"format\" must be \"" +
+                     format + "\")");
     return false;
   }
+  int v = 0;
   if (!out.contains("version") || !out["version"].is_number_integer()) {
-    errors.push_back(path.string() + ": \"version\" is missing");
+    errors.push_back(shown.string() + ": \"version\" is missing");
     return false;
   }
-  int v = out["version"].get<int>();
-  if (v > kSceneFormatVersion || v < 1) {
-    errors.push_back(path.string() + ": format version " + std::to_string(v) +
+  if (!data::ToInteger(out["version"], v) || v > kSceneFormatVersion || v < 1) {
+    errors.push_back(shown.string() + ": format version " + out["version"].dump() +
                      " is not supported (this build reads " + std::to_string(kSceneFormatVersion) +
                      ")");
     return false;
@@ -137,8 +171,13 @@ void SceneLibrary::ApplyComponentFields(Component* c, const Json& j, LoadContext
   std::string where = ctx.objectPath;
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
-    if (!isOverride && key == "type") continue;
     ctx.field = t.name + "." + key;
+    if (!isOverride && key == "type") {
+      // The class itself may need a file (a Text needs the UI font).
+      if (checking_)
+        for (auto& check : FieldChecks()) check(t.name, key, it.value(), ctx);
+      continue;
+    }
     if (key == "enabled") {
       if (it.value().is_boolean())
         c->SetEnabled(it.value().get<bool>());
@@ -152,6 +191,8 @@ void SceneLibrary::ApplyComponentFields(Component* c, const Json& j, LoadContext
       continue;
     }
     f->read(c, it.value(), ctx);
+    if (checking_)
+      for (auto& check : FieldChecks()) check(t.name, key, it.value(), ctx);
   }
   ctx.field.clear();
   ctx.objectPath = where;
@@ -182,8 +223,10 @@ void SceneLibrary::ApplyObjectHeader(GameObject* go, const Json& j, LoadContext&
   }
   if (j.contains("layer")) {
     ctx.field = "layer";
-    if (j["layer"].is_number_integer() && j["layer"].get<int>() >= 0 && j["layer"].get<int>() <= 31)
-      go->layer = j["layer"].get<int>();
+    int layer = -1;
+    if (j["layer"].is_number_integer() && data::ToInteger(j["layer"], layer) && layer >= 0 &&
+        layer <= 31)
+      go->layer = layer;
     else
       ctx.Error("expected an integer from 0 to 31");
   }
@@ -201,17 +244,31 @@ void SceneLibrary::ApplyObjectHeader(GameObject* go, const Json& j, LoadContext&
   (void)isPrefabInstance;
 }
 
-GameObject* SceneLibrary::BuildObject(const Json& j, Transform* parent, LoadContext& ctx,
+bool SceneLibrary::CountObjects(BuildContext& ctx, size_t n) {
+  if (ctx.objects + n <= kMaxObjectsPerFile) {
+    ctx.objects += n;
+    return true;
+  }
+  static const std::string kTooMany =
+      "builds more than " + std::to_string(kMaxObjectsPerFile) + " objects (prefabs included)";
+  if (std::none_of(ctx.errors.begin(), ctx.errors.end(),
+                   [](const std::string& e) { return e.ends_with(kTooMany); }))
+    ctx.Error(kTooMany);
+  return false;
+}
+
+GameObject* SceneLibrary::BuildObject(const Json& j, Transform* parent, BuildContext& ctx,
                                       int depth) {
+  if (nestingExceeded_) return nullptr;
   std::string parentPath = ctx.objectPath;
   if (!j.is_object()) {
     ctx.Error("an object entry must be a JSON object");
     return nullptr;
   }
-  if (depth > kMaxDepth) {
+  if (depth > kMaxObjectNesting) {
     // Every object past the limit would repeat it: one error a file.
     static const std::string kTooDeep =
-        "objects nest more than " + std::to_string(kMaxDepth) + " levels deep";
+        "objects nest more than " + std::to_string(kMaxObjectNesting) + " levels deep";
     if (std::none_of(ctx.errors.begin(), ctx.errors.end(),
                      [](const std::string& e) { return e.ends_with(kTooDeep); }))
       ctx.Error(kTooDeep);
@@ -233,6 +290,10 @@ GameObject* SceneLibrary::BuildObject(const Json& j, Transform* parent, LoadCont
     std::string pname = j["prefab"].get<std::string>();
     std::vector<std::string> perr;
     GameObject* templ = Prefab(pname, &perr);
+    if (nestingExceeded_) {
+      for (auto& e : perr) ctx.errors.push_back(e);
+      return nullptr;
+    }
     if (!templ) {
       ctx.objectPath = JoinPath(parentPath, name.empty() ? pname : name);
       ctx.field = "prefab";
@@ -247,6 +308,10 @@ GameObject* SceneLibrary::BuildObject(const Json& j, Transform* parent, LoadCont
       ctx.objectPath = parentPath;
       return nullptr;
     }
+    ctx.objectPath = JoinPath(parentPath, name.empty() ? pname : name);
+    bool fits = CountObjects(ctx, prefabSizes_[pname]);
+    ctx.objectPath = parentPath;
+    if (!fits) return nullptr;
     go = world_.CloneDetached(templ);
     if (!name.empty()) go->name = name;
   } else {
@@ -256,6 +321,10 @@ GameObject* SceneLibrary::BuildObject(const Json& j, Transform* parent, LoadCont
       ctx.objectPath = parentPath;
       return nullptr;
     }
+    ctx.objectPath = JoinPath(parentPath, name);
+    bool fits = CountObjects(ctx, 1);
+    ctx.objectPath = parentPath;
+    if (!fits) return nullptr;
     go = world_.NewDetachedObject(name);
   }
   ctx.objectPath = JoinPath(parentPath, go->name);
@@ -388,7 +457,11 @@ GameObject* SceneLibrary::Prefab(const std::string& name, std::vector<std::strin
   if (it != prefabs_.end()) return it->second;
   std::vector<std::string> local;
   std::vector<std::string>& errs = errors ? *errors : local;
-  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+  if (auto f = failedPrefabs_.find(name); f != failedPrefabs_.end()) {
+    errs.insert(errs.end(), f->second.begin(), f->second.end());
+    return nullptr;
+  }
+  if (!PlainName(name)) {
     errs.push_back("invalid prefab name \"" + name + "\"");
     return nullptr;
   }
@@ -396,27 +469,55 @@ GameObject* SceneLibrary::Prefab(const std::string& name, std::vector<std::strin
     errs.push_back(PrefabPath(name).string() + ": prefab contains itself");
     return nullptr;
   }
-  fs::path path = PrefabPath(name);
-  Json j;
-  if (!ParseFile(path, "strikeline-prefab", j, errs)) return nullptr;
-  if (!j.contains("root")) {
-    errs.push_back(path.string() + ": \"root\" is missing");
+  if (prefabStack_.size() >= static_cast<size_t>(kMaxPrefabNesting)) {
+    // Reported once, against the file at the top, naming the chain.
+    if (!nestingExceeded_) {
+      std::string chain;
+      for (const auto& p : prefabStack_) chain += p + " > ";
+      chain += name;
+      errs.push_back(PrefabPath(prefabStack_.front()).string() +
+                     ": prefab instances nest more than " + std::to_string(kMaxPrefabNesting) +
+                     " deep (" + chain + ")");
+    }
+    nestingExceeded_ = true;
     return nullptr;
   }
-  prefabStack_.push_back(name);
-  LoadContext ctx;
-  ctx.file = path.string();
-  GameObject* root = BuildObject(j["root"], nullptr, ctx, 0);
-  std::vector<GameObject*> roots{root};
-  bool ok = root && Finish(ctx, roots);
-  prefabStack_.pop_back();
+  const size_t firstError = errs.size();
+  fs::path path = PrefabPath(name);
+  Json j;
+  bool ok = ParseFile("prefabs/" + name + ".prefab.json", path, "strikeline-prefab", j, errs);
+  if (ok && !j.contains("root")) {
+    errs.push_back(path.string() + ": \"root\" is missing");
+    ok = false;
+  }
+  GameObject* root = nullptr;
+  size_t objects = 0;
+  if (ok) {
+    prefabStack_.push_back(name);
+    BuildContext ctx;
+    ctx.file = path.string();
+    root = BuildObject(j["root"], nullptr, ctx, 0);
+    std::vector<GameObject*> roots{root};
+    ok = root && !nestingExceeded_ && Finish(ctx, roots);
+    objects = ctx.objects;
+    prefabStack_.pop_back();
+    if (!ok) {
+      for (auto& e : ctx.errors) errs.push_back(e);
+      Discard(roots);
+    }
+  }
   if (!ok) {
-    for (auto& e : ctx.errors) errs.push_back(e);
-    Discard(roots);
+    // A nesting failure is this prefab's own only when it is the outermost one.
+    const bool outermost = prefabStack_.empty();
+    if (!nestingExceeded_ || outermost)
+      failedPrefabs_[name].assign(errs.begin() + static_cast<std::ptrdiff_t>(firstError),
+                                  errs.end());
+    if (outermost) nestingExceeded_ = false;
     return nullptr;
   }
   world_.AdoptPrefab(root);
   prefabs_[name] = root;
+  prefabSizes_[name] = objects;
   return root;
 }
 
@@ -429,13 +530,18 @@ bool SceneLibrary::Build(World& world, const std::string& sceneName,
     prebuiltName_.clear();
     return true;
   }
-  if (!SceneExists(sceneName)) {
-    errors.push_back(ScenePath(sceneName).string() + ": no such scene \"" + sceneName + "\"");
+  fs::path path = ScenePath(sceneName);
+  auto resolved = PlainName(sceneName)
+                      ? ResolveContentPath(contentDir_, "scenes/" + sceneName + ".scene.json")
+                      : std::nullopt;
+  std::error_code ec;
+  if (!PlainName(sceneName) || (resolved && !fs::exists(*resolved, ec))) {
+    errors.push_back(path.string() + ": no such scene \"" + sceneName + "\"");
     return false;
   }
-  fs::path path = ScenePath(sceneName);
   Json j;
-  if (!ParseFile(path, "strikeline-scene", j, errors)) return false;
+  if (!ParseFile("scenes/" + sceneName + ".scene.json", path, "strikeline-scene", j, errors))
+    return false;
   if (!j.contains("objects") || !j["objects"].is_array()) {
     errors.push_back(path.string() + ": \"objects\" must be an array");
     return false;
@@ -445,13 +551,15 @@ bool SceneLibrary::Build(World& world, const std::string& sceneName,
         it.key() != "comment")
       errors.push_back(path.string() + ": unknown key \"" + it.key() + "\"");
   }
-  LoadContext ctx;
+  BuildContext ctx;
   ctx.file = path.string();
   std::vector<GameObject*> built;
   for (const auto& o : j["objects"]) {
     if (GameObject* g = BuildObject(o, nullptr, ctx, 0)) built.push_back(g);
   }
-  if (!Finish(ctx, built) || !errors.empty()) {
+  const bool tooDeep = nestingExceeded_;
+  nestingExceeded_ = false;
+  if (tooDeep || !Finish(ctx, built) || !errors.empty()) {
     for (auto& e : ctx.errors) errors.push_back(e);
     Discard(built);
     return false;
@@ -476,6 +584,7 @@ void SceneLibrary::DropPrebuilt() {
 }
 
 std::vector<std::string> SceneLibrary::CheckAll() {
+  checking_ = true;
   std::vector<std::string> problems;
   std::string err;
   if (!LoadBuildList(err)) problems.push_back(err);
@@ -513,6 +622,7 @@ std::vector<std::string> SceneLibrary::CheckAll() {
   for (auto& check : ExtraChecks()) {
     for (auto& e : check(contentDir_)) problems.push_back(e);
   }
+  checking_ = false;
   // A prefab that failed is reported once, however many scenes use it.
   std::vector<std::string> unique;
   for (auto& p : problems)

@@ -9,7 +9,12 @@
 // A file with a syntax error, an unknown component or field, a value of the wrong type
 // or a dangling reference is refused as a whole; every problem is reported as
 // "file: object \"Path\": field \"name\": message". Nothing is half-built.
+// Every file is read through the content folder's path check: a scene or prefab that is a
+// link to somewhere outside the folder is refused like a missing one.
 // [limit: children nest 64 levels below a root object; deeper is refused, one error a file]
+// [limit: prefab instances nest 16 deep (a prefab holding a prefab ...); deeper is refused]
+// [limit: 50,000 objects per scene or prefab, counting everything its prefabs add; a file
+// that would build more is refused, one error a file]
 #pragma once
 
 #include <filesystem>
@@ -24,6 +29,9 @@
 namespace eng {
 
 inline constexpr int kSceneFormatVersion = 1;
+inline constexpr int kMaxObjectNesting = 64;
+inline constexpr int kMaxPrefabNesting = 16;
+inline constexpr size_t kMaxObjectsPerFile = 50000;
 
 class SceneLibrary : public SceneLoader {
  public:
@@ -54,14 +62,25 @@ class SceneLibrary : public SceneLoader {
   // Extra checks over the content folder (animator controllers, input maps, ...).
   static void AddContentCheck(
       std::function<std::vector<std::string>(const std::filesystem::path&)> fn);
+  // Called by CheckAll for every component field a scene or prefab file gives (overrides
+  // included), with ctx naming the file, object and field: asset names are checked here.
+  using FieldCheck = std::function<void(const std::string& component, const std::string& field,
+                                        const Json& value, LoadContext& ctx)>;
+  static void AddFieldCheck(FieldCheck fn);
 
+  // Where the files are named in messages; reading goes through ResolveContentPath.
   std::filesystem::path ScenePath(const std::string& name) const;
   std::filesystem::path PrefabPath(const std::string& name) const;
 
  private:
-  bool ParseFile(const std::filesystem::path& path, const char* format, Json& out,
-                 std::vector<std::string>& errors);
-  GameObject* BuildObject(const Json& j, Transform* parent, LoadContext& ctx, int depth);
+  struct BuildContext : LoadContext {
+    size_t objects = 0;  // built so far, prefab copies included
+  };
+  // `relative` is inside the content folder; `shown` names it in messages.
+  bool ParseFile(const std::string& relative, const std::filesystem::path& shown,
+                 const char* format, Json& out, std::vector<std::string>& errors);
+  GameObject* BuildObject(const Json& j, Transform* parent, BuildContext& ctx, int depth);
+  bool CountObjects(BuildContext& ctx, size_t n);
   void ApplyComponentFields(Component* c, const Json& j, LoadContext& ctx, bool isOverride);
   void ApplyObjectHeader(GameObject* go, const Json& j, LoadContext& ctx, bool isPrefabInstance);
   bool Finish(LoadContext& ctx, const std::vector<GameObject*>& roots);
@@ -71,7 +90,13 @@ class SceneLibrary : public SceneLoader {
   std::filesystem::path contentDir_;
   std::vector<std::string> buildList_;
   std::map<std::string, GameObject*> prefabs_;
-  std::vector<std::string> prefabStack_;  // cycle guard
+  std::map<std::string, size_t> prefabSizes_;                      // objects in each template
+  std::map<std::string, std::vector<std::string>> failedPrefabs_;  // refused once, with why
+  std::vector<std::string> prefabStack_;                           // cycle and nesting guard
+  // Set when prefabs nest too deep: the outermost build gives up at once rather than every
+  // level retrying its children.
+  bool nestingExceeded_ = false;
+  bool checking_ = false;  // inside CheckAll: field checks run
   std::string prebuiltName_;
   std::vector<GameObject*> prebuilt_;
 };
