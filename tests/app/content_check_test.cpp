@@ -136,7 +136,11 @@ TEST(ContentCheck, EveryKindOfBrokenFileIsReportedWithItsFileAndField) {
        "field \"Animator.controller\": controller \"Cam\" has no file"},
       {"absolute controller path",
        [&](const fs::path& d) {
-         Replace(d / scene, "\"Cam\"", "\"" + (outside / "Cam").string() + "\"");
+         // Appended, not added up: GCC 12 at -O3 misreads the sum as an overlapping copy.
+         std::string quoted = "\"";
+         quoted += (outside / "Cam").string();
+         quoted += '"';
+         Replace(d / scene, "\"Cam\"", quoted);
        },
        "field \"Animator.controller\": controller \"" + (outside / "Cam").string() +
            "\" has no file"},
