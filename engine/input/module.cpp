@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
+#include <string>
 
 #include "engine/input/input_system.hpp"
 
@@ -26,8 +27,10 @@ void Install(EngineContext& ctx) {
       found = true;
       break;
     }
-    for (const auto& e : errors) spdlog::error("{}", e);
-    spdlog::error("input: {} was refused; trying the next mapping", p.string());
+    // One line: the player's own file is only a preference, the next mapping still plays.
+    std::string why = errors.empty() ? "unreadable" : errors.front();
+    if (errors.size() > 1) why += " (and " + std::to_string(errors.size() - 1) + " more)";
+    spdlog::warn("input: {} was refused, falling back to the next mapping: {}", p.string(), why);
   }
   if (!found) spdlog::info("input: using the built-in key and controller mapping");
   auto* sys = ctx.world.AddSystem(std::make_unique<InputSystem>(ctx.world, std::move(bindings)));

@@ -134,3 +134,21 @@ TEST(App, PrefsCommandsPersistAcrossRuns) {
   EXPECT_EQ(RunGame("prefs reset --yes" + d).code, 0);
   EXPECT_EQ(RunGame("prefs list" + d).out, "");
 }
+
+// The player's own mapping is only a preference: a broken one costs one log line, not the run.
+TEST(App, APlayersBrokenBindingsFileFallsBackWithOneLine) {
+  const char* files[] = {R"({"format": 3, "version": "1"})", R"({"bindings": [1e400]})",
+                         "not json at all"};
+  for (const char* text : files) {
+    ScratchDir data;
+    std::ofstream(data.path() / "bindings.json") << text;
+    Result r = RunGame("--headless --seconds 1 --scene CoreDemo --data-dir " +
+                       Quote(data.path().string()));
+    ASSERT_EQ(r.code, 0) << text << r.out;
+    size_t lines = 0;
+    std::ifstream log(data.path() / "strikeline.log");
+    for (std::string line; std::getline(log, line);)
+      if (line.find("bindings.json") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1u) << text;
+  }
+}
