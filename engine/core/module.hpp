@@ -21,15 +21,15 @@ namespace eng {
 struct EngineOptions {
   bool headless = true;
   std::string contentDir = "content";
-  std::string dataDir;           // resolved data folder
+  std::string dataDir;  // resolved data folder
   uint64_t seed = 1;
   float frameTime = 1.0f / 60.0f;  // headless fixed frame time
-  std::string audioOut;          // record the mix to this WAV file
-  std::string screenshot;        // windowed: write a PNG of the framebuffer
-  float screenshotAt = -1;       // seconds of real time
+  std::string audioOut;            // record the mix to this WAV file
+  std::string screenshot;          // windowed: write a PNG of the framebuffer
+  float screenshotAt = -1;         // seconds of real time
   int windowWidth = 1280;
   int windowHeight = 720;
-  int quality = -1;              // -1 = chosen by the game
+  int quality = -1;  // -1 = chosen by the game
 };
 
 // A platform backend drives the loop: events, frame timing and presentation.

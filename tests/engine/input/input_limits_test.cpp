@@ -42,8 +42,7 @@ TEST(ScriptBounds, CountsAndDurationsAreHeldToWhatAScriptCanMean) {
       {"tap 1 1\ndrag 300 800 420 700 2000000000", "s.txt:2: drag takes"},
       {"mouse 1e39 0", "s.txt:1: mouse takes"},
       {Repeat("up x\n", ScriptPlayer::kMaxCommands), nullptr},
-      {Repeat("up x\n", ScriptPlayer::kMaxCommands) + "\n# blank lines are free\n",
-       nullptr},
+      {Repeat("up x\n", ScriptPlayer::kMaxCommands) + "\n# blank lines are free\n", nullptr},
       {Repeat("up x\n", ScriptPlayer::kMaxCommands + 1), "s.txt:100001: a script has"},
       {std::string(ScriptPlayer::kMaxBytes + 1, '#'), "s.txt: the script is longer than 1 MiB"},
   };

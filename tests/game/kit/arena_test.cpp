@@ -63,7 +63,7 @@ TEST(Arena, TheScriptedPlayerTurnsAimsAndKillsAnEnemyWithAHeadShotWorthFiftyCoin
   EXPECT_EQ(after["cash"], 50);
   EXPECT_EQ(after["enemies_to_kill"], 2);
   EXPECT_EQ(after["crosshair"], "ui/kit/reticle");  // the body no longer counts
-  EXPECT_EQ(after["draw_calls"], 0);  // headless: nothing is planned or drawn
+  EXPECT_EQ(after["draw_calls"], 0);                // headless: nothing is planned or drawn
   std::string stored = RunGame("prefs get Cash --data-dir " + Quote(fresh.path.string()));
   EXPECT_EQ(stored, "50");
 }
