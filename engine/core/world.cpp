@@ -225,28 +225,60 @@ GameObject* World::CloneDetached(const GameObject* original) {
   return root;
 }
 
-GameObject* World::Instantiate(const GameObject* original, Transform* parent) {
-  if (!original) return nullptr;
-  GameObject* root = CloneDetached(original);
-  if (parent) root->transform().SetParent(parent, false);
+namespace {
+constexpr int kMaxInstantiateDepth = 32;
+constexpr size_t kMaxObjects = 1000000;
+
+size_t HierarchySize(const Transform& t) {
+  size_t n = 1;
+  for (const Transform* c : t.children()) n += HierarchySize(*c);
+  return n;
+}
+}  // namespace
+
+bool World::MayInstantiate(const GameObject* original) {
+  if (!original) return false;
+  const char* why = nullptr;
+  if (instantiateDepth_ >= kMaxInstantiateDepth)
+    why = "copies made from a copy's creation callbacks nest too deep";
+  else if (objects_.size() + HierarchySize(original->transform()) > kMaxObjects)
+    why = "the world would hold more objects than it allows";
+  if (!why) return true;
+  static bool logged = false;  // a runaway copier asks every frame: once names it
+  if (!logged) {
+    logged = true;
+    spdlog::error("world: copy of \"{}\" refused: {} (further refusals are not logged)",
+                  original->name, why);
+  }
+  return false;
+}
+
+GameObject* World::FinishInstantiate(GameObject* root, Transform* parent) {
   int scene = parent ? parent->root()->gameObject()->sceneId_ : 0;
   if (scene == -2) scene = 0;
   RegisterBuilt(root, scene);
-  if (root->activeInHierarchy()) Awaken({root});
+  if (root->activeInHierarchy()) {
+    ++instantiateDepth_;
+    Awaken({root});
+    --instantiateDepth_;
+  }
   return root;
+}
+
+GameObject* World::Instantiate(const GameObject* original, Transform* parent) {
+  if (!MayInstantiate(original)) return nullptr;
+  GameObject* root = CloneDetached(original);
+  if (parent) root->transform().SetParent(parent, false);
+  return FinishInstantiate(root, parent);
 }
 
 GameObject* World::Instantiate(const GameObject* original, const vec3& position,
                                const quat& rotation, Transform* parent) {
-  if (!original) return nullptr;
+  if (!MayInstantiate(original)) return nullptr;
   GameObject* root = CloneDetached(original);
   if (parent) root->transform().SetParent(parent, false);
   root->transform().SetPositionAndRotation(position, rotation);
-  int scene = parent ? parent->root()->gameObject()->sceneId_ : 0;
-  if (scene == -2) scene = 0;
-  RegisterBuilt(root, scene);
-  if (root->activeInHierarchy()) Awaken({root});
-  return root;
+  return FinishInstantiate(root, parent);
 }
 
 void World::DiscardDetached(GameObject* root) {

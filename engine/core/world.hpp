@@ -82,6 +82,9 @@ class World {
   // Copies a hierarchy (a prefab root or a scene object) with every component field;
   // references inside the copy are remapped to the copy. Creation callbacks run before
   // this returns (when the copy is active).
+  // [limit: copies made from a copy's own creation callbacks nest 32 deep, and a world holds
+  // at most 1,000,000 objects; past either the copy is refused (null), logged once per
+  // process, so a template that copies itself cannot eat the machine]
   GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
   GameObject* Instantiate(const GameObject* original, const vec3& position, const quat& rotation,
                           Transform* parent = nullptr);
@@ -203,6 +206,8 @@ class World {
   void UnloadScene();
   void FinishLoad(const std::vector<GameObject*>& roots);
   void CollectHierarchy(GameObject* go, std::vector<GameObject*>& out) const;
+  bool MayInstantiate(const GameObject* original);
+  GameObject* FinishInstantiate(GameObject* root, Transform* parent);
 
   // The registry behind FindObjectsOfType: one bucket per concrete class.
   struct Bucket {
@@ -255,6 +260,7 @@ class World {
   SceneLoader* loader_ = nullptr;
   std::string sceneName_;
   int sceneIndex_ = -1;
+  int instantiateDepth_ = 0;  // Instantiate calls under way, one inside another's callbacks
   std::string pendingScene_;
   int pendingIndex_ = -1;
   std::vector<Bucket> buckets_;

@@ -28,6 +28,18 @@ std::vector<Ref<GameObject>> Chain(World& w, int links) {
   return objs;
 }
 
+// Copies its own object as it wakes: without a bound, copies without end.
+class SelfCopier : public Behaviour {
+  SL_COMPONENT(SelfCopier)
+ public:
+  static inline int made = 0;
+  static void Reflect(Reflector<SelfCopier>&) {}
+  void Awake() override {
+    ++made;
+    world().Instantiate(gameObject());
+  }
+};
+
 int Alive(const std::vector<Ref<GameObject>>& objs) {
   int n = 0;
   for (auto& r : objs) n += r.get() != nullptr;
@@ -69,6 +81,20 @@ TEST(WorldLimits, FixedStepsPastTheFrameCapAreDroppedAndLoggedOnce) {
     EXPECT_EQ(w.time().fixedStepCount, c.steps) << c.frame;
     EXPECT_EQ(log.LinesAt("info").size(), static_cast<size_t>(c.lines)) << log.Joined();
   }
+}
+
+TEST(WorldLimits, ATemplateThatCopiesItselfStopsAtTheNestingLimitAndSaysSoOnce) {
+  World w;
+  test::LogCapture log;
+  GameObject* seed = w.CreateObject("Copier");
+  seed->AddComponent<SelfCopier>();  // wakes at once: the first copy
+  w.Frame(1.0f / 60);
+  // The seed plus 32 nested copies; the 33rd is refused.
+  EXPECT_EQ(SelfCopier::made, 33);
+  EXPECT_EQ(w.objectCount(), 33u);
+  EXPECT_EQ(log.LinesAt("error").size(), 1u) << log.Joined();
+  // Later copies of a plain object still work.
+  EXPECT_NE(w.Instantiate(w.CreateObject("Plain")), nullptr);
 }
 
 }  // namespace
