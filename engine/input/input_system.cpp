@@ -309,10 +309,26 @@ void InputSystem::RefreshKeyAxes() {
       return false;
     };
     float mag = boost && ab.boostValue > 0 ? std::max(ab.keyValue, ab.boostValue) : ab.keyValue;
-    float target = mag * ((held(ab.positive) ? 1.0f : 0.0f) - (held(ab.negative) ? 1.0f : 0.0f));
+    axes_[name].keyTarget =
+        mag * ((held(ab.positive) ? 1.0f : 0.0f) - (held(ab.negative) ? 1.0f : 0.0f));
+  }
+  // Two keys of a stick ("... X" and "... Y") held together keep one key's length, as a
+  // stick pushed diagonally would: otherwise a walking diagonal reads as a full push.
+  for (auto& [name, ab] : bindings_.axes) {
+    if (name.size() < 2 || name.compare(name.size() - 2, 2, " X") != 0) continue;
+    auto y = axes_.find(name.substr(0, name.size() - 1) + "Y");
+    if (y == axes_.end() || !bindings_.axes.count(y->first)) continue;
+    float& tx = axes_[name].keyTarget;
+    float& ty = y->second.keyTarget;
+    if (tx == 0 || ty == 0) continue;
+    float scale = std::max(std::fabs(tx), std::fabs(ty)) / std::hypot(tx, ty);
+    tx *= scale;
+    ty *= scale;
+  }
+  for (auto& [name, ab] : bindings_.axes) {
+    if (ab.positive.empty() && ab.negative.empty()) continue;
     AxisState& a = axes_[name];
-    a.keyTarget = target;
-    SetAxisSource(a, Source(kKeyAxis, 0), target);
+    SetAxisSource(a, Source(kKeyAxis, 0), a.keyTarget);
   }
 }
 

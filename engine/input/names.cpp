@@ -6,7 +6,7 @@
 namespace eng::input {
 
 namespace {
-constexpr std::array<std::string_view, 60> kNamedKeys = {"Space",     "Return",     "Escape",
+constexpr std::array<std::string_view, 61> kNamedKeys = {"Space",     "Return",     "Escape",
                                                          "Backspace", "Tab",        "Delete",
                                                          "Insert",    "Home",       "End",
                                                          "PageUp",    "PageDown",   "CapsLock",
@@ -25,7 +25,8 @@ constexpr std::array<std::string_view, 60> kNamedKeys = {"Space",     "Return", 
                                                          "Keypad *",  "Keypad /",   "Keypad Enter",
                                                          "F1",        "F2",         "F3",
                                                          "F4",        "F5",         "F6",
-                                                         "F7",        "F8",         "F9"};
+                                                         "F7",        "F8",         "F9",
+                                                         "AC Back"};
 constexpr std::array<std::string_view, 6> kAxes = {"leftx",  "lefty",       "rightx",
                                                    "righty", "lefttrigger", "righttrigger"};
 constexpr std::array<std::string_view, 15> kButtons = {"a",

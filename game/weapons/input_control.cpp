@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
@@ -43,6 +44,28 @@ void InputControl::SetValueInjectHold(bool state) {
   if (FPSPlayer* p = FPSPlayerComponent) p->crosshairDisableOnly();
 }
 
+namespace {
+
+// A device or script sending NaN or infinity must not leak into the camera or the walker.
+float Axis(const char* name, bool raw) {
+  float v = raw ? eng::Input::GetAxisRaw(name) : eng::Input::GetAxis(name);
+  return std::isfinite(v) ? v : 0.0f;
+}
+
+// Esc, P, Start and the phone's back key pause a running match and resume a paused one;
+// the frozen start, a finished match and its panels ignore them.
+void TogglePause() {
+  GameStat* g = GameStat::instance;
+  if (!g || g->isGameComplete || g->isGameOver) return;
+  const std::string state = GameStat::MatchState();
+  if (state == "paused")
+    g->ResumeFun();
+  else if (state == "playing" && eng::Time::timeScale() > 0)
+    g->PauseFun();
+}
+
+}  // namespace
+
 void InputControl::Update() {
   using eng::Input;
   FPSPlayer* player = FPSPlayerComponent;
@@ -56,17 +79,20 @@ void InputControl::Update() {
     moveXButton = (leftHold == rightHold) ? 0.0f : (leftHold ? -1.0f : 1.0f);
     moveYButton = (forwardHold == backHold) ? 0.0f : (forwardHold ? 1.0f : -1.0f);
 
-    moveInput =
-        ApplyDeadzone({Input::GetAxis("Joystick Move X"), Input::GetAxis("Joystick Move Y")});
-    lookInput = ApplyDeadzone({AccelerateInput(Input::GetAxis("Joystick Look X")),
-                               AccelerateInput(Input::GetAxis("Joystick Look Y"))});
+    moveInput = ApplyDeadzone({Axis("Joystick Move X", false), Axis("Joystick Move Y", false)});
+    // Shape, then dead zone, then the frame-time scale: the other way round the dead zone
+    // would eat more of a slow frame's smaller value, and the view turn slower at 60 frames
+    // a second than at 30.
+    float lx = Axis("Joystick Look X", false), ly = Axis("Joystick Look Y", false);
+    lookInput =
+        ApplyDeadzone({lx * std::abs(lx), ly * std::abs(ly)}) * (eng::Time::smoothDeltaTime() * 60);
     moveX = std::clamp(moveXButton + moveInput.x, -1.0f, 1.0f);
     moveY = std::clamp(moveYButton + moveInput.y, -1.0f, 1.0f);
-    lookX = Input::GetAxisRaw("Mouse X") + lookInput.x;
-    lookY = Input::GetAxisRaw("Mouse Y") + lookInput.y;
+    lookX = Axis("Mouse X", true) + lookInput.x;
+    lookY = Axis("Mouse Y", true) + lookInput.y;
 
-    fireHold = Input::GetAxisRaw("Xbox R Trigger") > 0.1f || Input::GetButton("Fire");
-    zoomHold = Input::GetAxisRaw("Xbox L Trigger") > 0.1f || Input::GetButton("Zoom");
+    fireHold = Axis("Xbox R Trigger", true) > 0.1f || Input::GetButton("Fire");
+    zoomHold = Axis("Xbox L Trigger", true) > 0.1f || Input::GetButton("Zoom");
     firePress = Input::GetButtonDown("Fire");
     zoomPress = Input::GetButtonDown("Zoom");
     reloadPress = Input::GetButtonDown("Reload");
@@ -79,6 +105,8 @@ void InputControl::Update() {
     leanRightHold = Input::GetButton("Lean Right");
     grenadeHold = Input::GetButton("Throw Grenade");
     pausePress = Input::GetButtonDown("Pause");
+    // Only a fresh press: a frozen record would toggle the pause every frame.
+    if (pausePress) TogglePause();
   }
 
   // Sprint rule: a stick pushed almost fully sprints and hides the crosshair and scope.

@@ -66,8 +66,29 @@ class InputControl : public eng::Behaviour {
   bool selectNextPress = false;
   bool selectPrevPress = false;
   bool selectGrenPress = false;
-  bool xboxDpadUpPress = false;
+  bool selectWeap0Press = false;
+  bool selectWeap1Press = false;
+  bool selectWeap2Press = false;
+  bool selectWeap3Press = false;
+  bool selectWeap4Press = false;
+  bool selectWeap5Press = false;
+  bool selectWeap6Press = false;
+  bool selectWeap7Press = false;
+  bool selectWeap8Press = false;
+  bool selectWeap9Press = false;
   float mouseWheel = 0;
+  bool xboxDpadLeftHold = false;
+  bool xboxDpadRightHold = false;
+  bool xboxDpadUpHold = false;
+  bool xboxDpadDownHold = false;
+  bool xboxDpadLeftPress = false;
+  bool xboxDpadRightPress = false;
+  bool xboxDpadUpPress = false;
+  bool xboxDpadDownPress = false;
+  bool xbdpLstate = false;
+  bool xbdpRstate = false;
+  bool xbdpUstate = false;
+  bool xbdpDstate = false;
 
   // Asks for a medical-kit injection when the trigger controller still has a kit.
   void SetValueInjectHold(bool state);

@@ -12,7 +12,7 @@ TEST(Bindings, ShippedFileIsTheBuiltInMapping) {
       LoadBindingsFile(STRIKELINE_SOURCE_DIR_PATH "/content/input/bindings.json", b, errors))
       << (errors.empty() ? "" : errors[0]);
   EXPECT_EQ(b, DefaultBindings());
-  EXPECT_EQ(b.buttons.at("Pause").keys, (std::vector<std::string>{"Escape", "P"}));
+  EXPECT_EQ(b.buttons.at("Pause").keys, (std::vector<std::string>{"Escape", "P", "AC Back"}));
   EXPECT_EQ(b.axes.at("Joystick Move Y").controller, "lefty");
 }
 

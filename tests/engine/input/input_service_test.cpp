@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/core/component.hpp"
@@ -152,7 +153,7 @@ TEST(InputService, AxesFromEverySource) {
 
   // Stick up is negative on the device; the dead zone is rescaled away.
   f.in->QueueControllerAxis(0, "lefty", -1.0f);
-  f.in->QueueControllerAxis(0, "leftx", 0.1f);
+  f.in->QueueControllerAxis(0, "leftx", 0.04f);  // drift
   f.in->QueueControllerAxis(0, "righttrigger", 0.5f);
   f.Frame();
   EXPECT_FLOAT_EQ(f.in->GetAxisRaw("Joystick Move Y"), 1.0f);
@@ -170,6 +171,28 @@ TEST(InputService, AxesFromEverySource) {
   EXPECT_FLOAT_EQ(f.in->GetAxis("Mouse X"), 0.75f);
   f.in->ReleaseVirtual(9);
   EXPECT_FLOAT_EQ(f.in->GetAxisRaw("Joystick Move Y"), 0);
+}
+
+TEST(InputService, TwoKeysOfAStickKeepOneKeysLength) {
+  struct Case {
+    std::vector<std::string> keys;
+    float x, y;
+  };
+  const float d = 0.8f / std::sqrt(2.0f), b = 1 / std::sqrt(2.0f);
+  const Case cases[] = {
+      {{"W"}, 0, 0.8f},           {{"W", "D"}, d, d},
+      {{"S", "A"}, -d, -d},       {{"W", "D", "Left Shift"}, b, b},
+      {{"W", "S", "D"}, 0.8f, 0},  // W and S cancel: a plain sideways step
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys.size() << " keys, " << c.keys[0] << " first");
+    Fixture f;
+    for (const auto& k : c.keys) f.in->QueueKey(k, true);
+    f.Frame();
+    EXPECT_NEAR(f.in->GetAxisRaw("Joystick Move X"), c.x, 1e-6);
+    EXPECT_NEAR(f.in->GetAxisRaw("Joystick Move Y"), c.y, 1e-6);
+    EXPECT_NEAR(f.in->GetAxis("Joystick Move Y"), c.y, 1e-6);
+  }
 }
 
 TEST(InputService, KeySmoothingOnlyInTheSmoothedRead) {
