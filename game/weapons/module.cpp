@@ -1,5 +1,9 @@
 #include "game/weapons/module.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/world.hpp"
+#include "game/kit/npc.hpp"
 #include "game/weapons/anim_hooks.hpp"
 #include "game/weapons/input_control.hpp"
 #include "game/weapons/smooth_mouse_look.hpp"
@@ -7,11 +11,26 @@
 
 namespace game::weapons {
 void Install(eng::EngineContext& ctx) {
-  (void)ctx;
   eng::Register<InputControl>();
   eng::Register<SmoothMouseLook>();
   eng::Register<WeaponBehavior>();
   eng::RegisterStateBehaviour<GrenadeStateExit>("GrenadeStateExit");
   eng::RegisterStateBehaviour<InjectionStateExit>("InjectionStateExit");
+
+  // Where the view points at the end of the run: yaw right and pitch up from the world's
+  // forward, in degrees.
+  ctx.summary["look"] = [] {
+    SmoothMouseLook* look = eng::World::get().FindObjectOfType<SmoothMouseLook>();
+    if (!look) return nlohmann::json(nullptr);
+    eng::vec3 e = look->transform().eulerAngles();
+    AI* target = look->closestEnemy.get();
+    return nlohmann::json{
+        {"yaw", eng::math::DeltaAngle(0, e.y)},
+        {"pitch", -eng::math::DeltaAngle(0, e.x)},
+        {"sensitivity", look->sensitivity},
+        {"assist_target",
+         target ? nlohmann::json(target->gameObject()->name) : nlohmann::json(nullptr)},
+    };
+  };
 }
 }  // namespace game::weapons
