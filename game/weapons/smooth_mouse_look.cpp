@@ -68,7 +68,6 @@ void SmoothMouseLook::Start() {
   // The stored setting from the first frame on, the same way the slider applies it.
   sensitivity = SensitivityFor(GameConfiguration::GetTouchSmooths());
   sensitivityAmt = sensitivity;
-  if (!npcRegistry) npcRegistry = NPCRegistry::Find();
   eng::Cursor::setVisible(false);
 }
 
@@ -142,6 +141,7 @@ bool SmoothMouseLook::TargetAssist(float lookX) {
     closestEnemy.reset();
     return false;
   }
+  // A scene that leaves the registry unset gets the level's own, even one loaded later.
   if (!npcRegistry) npcRegistry = NPCRegistry::Find();
   NPCRegistry* registry = npcRegistry;
   if (!registry || !lookAtTransform) {

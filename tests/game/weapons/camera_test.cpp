@@ -131,18 +131,18 @@ TEST_F(LookCamera, TheStoredSettingSetsTheSensitivityFromTheFirstFrame) {
   struct Case {
     const char* what;
     bool stored;
-    float value, sensitivity;
+    float value, reads, sensitivity;
   };
   const Case cases[] = {
-      {"absent: the default", false, 0, 4},
-      {"the default", true, 0.6f, 4},
-      {"twice the default", true, 1.2f, 8},
-      {"the top", true, 3, 20},
-      {"the bottom still turns", true, 0, SmoothMouseLook::kMinimumSensitivity},
-      {"above the range", true, 7, 20},
-      {"below the range", true, -2, SmoothMouseLook::kMinimumSensitivity},
-      {"not a number reads as absent", true, kNaN, 4},
-      {"infinite reads as absent", true, std::numeric_limits<float>::infinity(), 4},
+      {"absent: the default", false, 0, 0.6f, 4},
+      {"the default", true, 0.6f, 0.6f, 4},
+      {"twice the default", true, 1.2f, 1.2f, 8},
+      {"the top", true, 3, 3, 20},
+      {"the bottom still turns", true, 0, 0, SmoothMouseLook::kMinimumSensitivity},
+      {"above the range", true, 7, 3, 20},
+      {"below the range", true, -2, 0, SmoothMouseLook::kMinimumSensitivity},
+      {"not a number reads as absent", true, kNaN, 0.6f, 4},
+      {"infinite reads as absent", true, std::numeric_limits<float>::infinity(), 0.6f, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,6 +150,7 @@ TEST_F(LookCamera, TheStoredSettingSetsTheSensitivityFromTheFirstFrame) {
       store->SetFloat("touchsmooths", c.value);
     else
       store->DeleteKey("touchsmooths");
+    EXPECT_FLOAT_EQ(GameConfiguration::GetTouchSmooths(), c.reads);
     GameObject* cam = world.CreateObject("Camera");
     auto* fresh = cam->AddComponent<SmoothMouseLook>();
     Run();
@@ -168,8 +169,10 @@ TEST_F(LookCamera, TheSliderUsesTheSameMappingAndNeverMovesTheView) {
   struct Case {
     float stored, sensitivity;
   };
-  for (Case c : {Case{0.6f, 4}, Case{1.5f, 10}, Case{0, SmoothMouseLook::kMinimumSensitivity},
-                 Case{kNaN, SmoothMouseLook::kMinimumSensitivity}, Case{3, 20}}) {
+  const float kMin = SmoothMouseLook::kMinimumSensitivity;
+  // A value that is not a number keeps the last one.
+  for (Case c : {Case{0.6f, 4}, Case{1.5f, 10}, Case{kNaN, 10}, Case{0, kMin}, Case{3, 20},
+                 Case{7, 20}, Case{-1, kMin}}) {
     SCOPED_TRACE(c.stored);
     float yaw = Yaw();
     look->SetTouchSmoothing(c.stored);
@@ -210,21 +213,25 @@ TEST_F(LookCamera, AssistPullsOnlyOntoAVisibleEnemyInsideTheCone) {
   Soldier s = MakeSoldier("Enemy", 2, Ahead(15, 10));
   GameObject* wall = Box("Wall", Ahead(15, 5, 1.1f), false);
   GameObject* zone = Box("Pickup Zone", Ahead(15, 5, 1.1f), true);
+  // Something the player carries, in front of the eye.
+  GameObject* gear = Box("Gear", Ahead(15, 0.6f, 0.9f), false);
+  gear->transform().SetParent(&player->transform());
   struct Case {
     const char* what;
     float degrees;
     int faction;
-    bool wall, trigger, marker;
+    bool wall, trigger, gear, marker;
     bool pulls;
   };
   const Case cases[] = {
-      {"an enemy 15 degrees off", 15, 2, false, false, true, true},
-      {"an enemy 25 degrees off", 25, 2, false, false, true, false},
-      {"a friend", 15, 1, false, false, true, false},
-      {"a faction hostile to all", 15, 3, false, false, true, false},
-      {"behind a wall", 15, 2, true, false, true, false},
-      {"behind a pickup zone", 15, 2, false, true, true, true},
-      {"no marker to aim at", 15, 2, false, false, false, false},
+      {"an enemy 15 degrees off", 15, 2, false, false, false, true, true},
+      {"an enemy 25 degrees off", 25, 2, false, false, false, true, false},
+      {"a friend", 15, 1, false, false, false, true, false},
+      {"a faction hostile to all", 15, 3, false, false, false, true, false},
+      {"behind a wall", 15, 2, true, false, false, true, false},
+      {"behind a pickup zone", 15, 2, false, true, false, true, true},
+      {"past the player's own gear", 15, 2, false, false, true, true, true},
+      {"no marker to aim at", 15, 2, false, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,6 +240,7 @@ TEST_F(LookCamera, AssistPullsOnlyOntoAVisibleEnemyInsideTheCone) {
     s.ai->factionNum = c.faction;
     wall->SetActive(c.wall);
     zone->SetActive(c.trigger);
+    gear->SetActive(c.gear);
     look->lookAtTransform = c.marker ? marker : nullptr;
     phys->SyncTransforms();
     Run();
