@@ -81,7 +81,7 @@ void SmoothMouseLook::Update() {
   }
   eng::Cursor::setLockState(eng::CursorLockMode::Locked);
   eng::Cursor::setVisible(false);
-  if (!myTransform) myTransform = &transform();
+  myTransform = &transform();  // a copy made by Instantiate must not aim the original
 
   InputControl* in = InputComponent;
   float lx = in ? Finite(in->lookX) : 0, ly = in ? Finite(in->lookY) : 0;
