@@ -1,10 +1,12 @@
 #include "game/state/game_configuration.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "engine/core/world.hpp"
+#include "engine/platform/log.hpp"
 #include "engine/prefs/pref_store.hpp"
 
 namespace game {
@@ -75,6 +77,20 @@ void GameConfiguration::SetTargetAssist(int val) {
 }
 int GameConfiguration::GetTargetAssist() {
   return Prefs::GetInt(targetAssistPref, 0);
+}
+float GameConfiguration::GetTouchSmooths() {
+  constexpr float kDefault = 0.6f;
+  if (!Prefs::HasKey(touchSmoothsKey)) return kDefault;
+  const float v = Prefs::GetFloat(touchSmoothsKey, std::numeric_limits<float>::quiet_NaN());
+  if (!std::isfinite(v)) {
+    static bool logged = false;
+    if (!logged) {
+      logged = true;
+      eng::Debug::LogWarning("\"" + touchSmoothsKey + "\" is not a number; using 0.6");
+    }
+    return kDefault;
+  }
+  return std::clamp(v, 0.0f, 3.0f);
 }
 void GameConfiguration::SetSelectedEnvironment(int index) {
   Prefs::SetInt(SelectedEnvironmentKey, index);

@@ -36,6 +36,7 @@ class GameConfiguration : public eng::Behaviour {
   static inline const std::string KEY_TEAM_MEMBER = "TeamMember";
   static inline const std::string autoFirePref = "AutoFire";
   static inline const std::string targetAssistPref = "TargetAssist";
+  static inline const std::string touchSmoothsKey = "touchsmooths";
 
   static void SetIntegerKeyValue(const std::string& key, int val);
   // `val` is what an absent key reads as.
@@ -58,6 +59,9 @@ class GameConfiguration : public eng::Behaviour {
   static int GetAutoFirePref();  // absent: 1 (on)
   static void SetTargetAssist(int val);
   static int GetTargetAssist();  // absent: 0 (off)
+  // The look sensitivity setting (slider value × 3), kept within [0, 3]; absent or not a
+  // number reads as 0.6.
+  static float GetTouchSmooths();
   static void SetSelectedEnvironment(int index);
   static int GetSelectedEnvironment();
   // Without an environment these use the environment stored at the moment of the call.

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "game/kit/fps_player.hpp"
+#include "game/kit/npc.hpp"
 #include "game/weapons/anim_hooks.hpp"
 #include "game/weapons/input_control.hpp"
 #include "game/weapons/mouse_lock.hpp"
@@ -28,6 +30,21 @@ void Install(eng::EngineContext& ctx) {
   };
   ctx.summary["cursor_locked"] = [] {
     return nlohmann::json(eng::Cursor::lockState() == eng::CursorLockMode::Locked);
+  };
+  // Where the view points at the end of the run: yaw right and pitch up from the world's
+  // forward, in degrees.
+  ctx.summary["look"] = [] {
+    SmoothMouseLook* look = eng::World::get().FindObjectOfType<SmoothMouseLook>();
+    if (!look) return nlohmann::json(nullptr);
+    eng::vec3 e = look->transform().eulerAngles();
+    AI* target = look->closestEnemy.get();
+    return nlohmann::json{
+        {"yaw", eng::math::DeltaAngle(0, e.y)},
+        {"pitch", -eng::math::DeltaAngle(0, e.x)},
+        {"sensitivity", look->sensitivity},
+        {"assist_target",
+         target ? nlohmann::json(target->gameObject()->name) : nlohmann::json(nullptr)},
+    };
   };
 }
 }  // namespace game::weapons

@@ -1,10 +1,12 @@
-// The first-person look camera: look deltas and recoil into yaw and pitch, eased.
-// Target assist reads its fields here; the pull towards an enemy is still to come.
+// The first-person look camera: look deltas and recoil into yaw and pitch, eased, and the
+// target assist that pulls the view onto the nearest visible enemy in front.
 #pragma once
 
 #include <limits>
+#include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/physics/collision.hpp"
 
 namespace game {
 
@@ -34,6 +36,7 @@ class SmoothMouseLook : public eng::Behaviour {
   float smoothSpeed = 0.35f;
   float playerMovedTime = -16;
   eng::quat originalRotation{1, 0, 0, 0};
+  eng::Transform* myTransform = nullptr;
   float recoilX = 0;
   float recoilY = 0;
   bool dzAiming = false;
@@ -44,11 +47,20 @@ class SmoothMouseLook : public eng::Behaviour {
   eng::Ref<eng::GameObject> lookAtTransform;
   eng::Ref<AI> closestEnemy;
   float smoothFactor = 0;
+  eng::RaycastHit hit;
   bool canSeeEnemy = false;
   float rangeTargetAssist = 50;
   bool isAutoAiming = false;
 
-  void SetTouchSmoothing(float Sensitivity) { sensitivity = Sensitivity * 3; }
+  // The stored look setting ("touchsmooths", slider value × 3, default 0.6) as the
+  // camera's sensitivity: proportional, so the default gives 4 and the top (3) five times
+  // that, with a floor so the slider's bottom still turns.
+  static constexpr float kDefaultTouchSmooths = 0.6f;
+  static constexpr float kDefaultSensitivity = 4;
+  static constexpr float kMinimumSensitivity = 0.4f;
+  static float SensitivityFor(float touchSmooths);
+  // Takes the stored value, as the pause panel's slider saves it; not a number changes nothing.
+  void SetTouchSmoothing(float Sensitivity);
   // Remainder of angle / 360 (sign of angle), clamped to [min, max].
   static float ClampAngle(float angle, float min, float max);
 
@@ -56,6 +68,13 @@ class SmoothMouseLook : public eng::Behaviour {
   void Update() override;
 
   static void Reflect(eng::Reflector<SmoothMouseLook>& r);
+
+ private:
+  // True with a target: the view was pulled towards it this frame.
+  bool TargetAssist(float lookX);
+  // The first hit that is neither a trigger nor the player's own body.
+  bool AssistRay(eng::vec3 origin, eng::vec3 direction);
+  std::vector<eng::RaycastHit> hits_;
 };
 
 }  // namespace game
