@@ -58,6 +58,11 @@ void Install(eng::EngineContext& ctx) {
     FPSPlayer* p = FPSPlayer::Find();
     return p ? nlohmann::json(kit::GetSprite(p->crosshairUiImage)) : nlohmann::json(nullptr);
   };
+  ctx.summary["crosshair_shown"] = [] {
+    FPSPlayer* p = FPSPlayer::Find();
+    eng::ui::Image* img = p ? p->crosshairUiImage.get() : nullptr;
+    return img ? nlohmann::json(img->isActiveAndEnabled()) : nlohmann::json(nullptr);
+  };
   ctx.summary["player_hit_points"] = [] {
     FPSPlayer* p = FPSPlayer::Find();
     return p ? nlohmann::json(p->hitPoints) : nlohmann::json(nullptr);

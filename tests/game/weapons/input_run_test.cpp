@@ -50,6 +50,9 @@ TEST(ArenaInput, KeyDiagonalsWalkShiftSprintsAndPauseFreesTheCursor) {
     nlohmann::json s = RunArena(c.script, c.seconds);
     ASSERT_TRUE(s.is_object());
     EXPECT_EQ(s["input"]["sprintHold"], c.sprint);
+    if (c.cursorLocked) {
+      EXPECT_EQ(s["crosshair_shown"], !c.sprint);  // running: a sprint hides it
+    }
     EXPECT_EQ(s["cursor_locked"], c.cursorLocked);
     if (std::string(c.script).find("diagonal") != std::string::npos) {
       float x = s["input"]["moveX"], y = s["input"]["moveY"];
