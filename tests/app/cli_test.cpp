@@ -29,17 +29,14 @@ Outcome RunGame(const std::string& args, const fs::path& scratch) {
   const fs::path errFile = scratch / "stderr.txt";
   // Windowed runs go to SDL's offscreen driver; its GL driver keeps allocations until exit.
   // A run that never ends is one of the faults looked for: it is cut off (exit 124).
-  std::string cmd =
+  eng::test::GameRun run = eng::test::RunBinary(
+      "env",
       "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 " +
-      ShellQuote(STRIKELINE_BINARY_PATH) + " " + args + " 2>" + ShellQuote(errFile.string());
+          ShellQuote(STRIKELINE_BINARY_PATH) + " " + args,
+      errFile.string());
   Outcome r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = run.out;
+  r.code = run.code;
   std::ifstream in(errFile);
   std::stringstream ss;
   ss << in.rdbuf();

@@ -23,9 +23,12 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-// `args` is shell text: quote paths with ShellQuote.
-inline GameRun RunBinary(const std::string& binary, const std::string& args) {
-  std::string cmd = ShellQuote(binary) + " " + args + " 2>/dev/null";
+// `args` is shell text: quote paths with ShellQuote. Standard error goes to `errFile`, or
+// is dropped.
+inline GameRun RunBinary(const std::string& binary, const std::string& args,
+                         const std::string& errFile = "") {
+  std::string cmd = ShellQuote(binary) + " " + args + " 2>" +
+                    (errFile.empty() ? std::string("/dev/null") : ShellQuote(errFile));
   GameRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
