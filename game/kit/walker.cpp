@@ -472,7 +472,6 @@ void FPSRigidBodyWalker::Sprint(WeaponBehavior* weapon, float now, float dt) {
     if (limitedSprint && !(sprintRegenWait && staminaDepleted)) {
       staminaForSprintAmt = std::min(staminaForSprint, staminaForSprintAmt + dt);
       if (!sprintRegenWait) breathFxState = false;
-      if (staminaForSprintAmt > 0) staminaDepleted = false;
     }
     if (limitedSprint && sprintRegenWait && staminaDepleted &&
         now - sprintStopTime > sprintRegenTime) {
@@ -654,6 +653,7 @@ void FPSRigidBodyWalker::FixedUpdate() {
               vec3 to = t.position() + vec3(0, rise * 0.5f, 0);
               if (Finite(to)) {
                 t.setPosition(to);
+                body.MovePosition(to);
                 lastStepTime = now;
                 ++stepsClimbed;
               }
