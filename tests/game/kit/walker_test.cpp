@@ -145,9 +145,12 @@ TEST_F(WalkerWorld, ClimbsALowStepButNotAHighBlock) {
     GameObject* block = Box({0, c.rise / 2, 6}, {4, c.rise, 8});
     Place({0, 1, 0});
     body->setVelocity(vec3(0));
+    walker->stepsClimbed = 0;
     RunSeconds(0.3f);
     input->moveY = 1;
     RunSeconds(2);
+    // The capsule's round bottom alone may ride up an edge; the lift must be the walker's.
+    EXPECT_EQ(walker->stepsClimbed > 0, c.climbed);
     input->moveY = 0;
     RunSeconds(0.5f);
     EXPECT_EQ(Pos().y > 1 + c.rise * 0.8f, c.climbed) << Pos().y;
