@@ -63,6 +63,19 @@ void Install(eng::EngineContext& ctx) {
     eng::ui::Image* img = p ? p->crosshairUiImage.get() : nullptr;
     return img ? nlohmann::json(img->isActiveAndEnabled()) : nlohmann::json(nullptr);
   };
+  ctx.summary["walker"] = [] {
+    FPSPlayer* p = FPSPlayer::Find();
+    FPSRigidBodyWalker* w = p ? p->GetComponent<FPSRigidBodyWalker>() : nullptr;
+    if (!w) return nlohmann::json(nullptr);
+    return nlohmann::json{{"stance", w->Stance()},
+                          {"grounded", w->grounded},
+                          {"steps_climbed", w->stepsClimbed},
+                          {"jumps", w->jumps},
+                          {"landings", w->landings},
+                          {"fall_damage", w->fallDamageDealt},
+                          {"swim_seconds", w->swimSeconds},
+                          {"rode_platform", w->rodePlatform}};
+  };
   ctx.summary["player_hit_points"] = [] {
     FPSPlayer* p = FPSPlayer::Find();
     return p ? nlohmann::json(p->hitPoints) : nlohmann::json(nullptr);
