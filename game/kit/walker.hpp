@@ -74,6 +74,8 @@ class FPSRigidBodyWalker : public eng::Behaviour {
   bool cancelSprint = false;
   bool canRun = false;
   bool holdingBreath = false;
+  bool inWater = false, swimming = false, belowWater = false, climbing = false;
+  float diveStartTime = -16;
   bool holdingObject = false;
   float playerHeightMod = 0;
   bool hideWeapon = false;
