@@ -10,6 +10,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_system.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "game/kit/camera_rig.hpp"
 #include "game/kit/walker.hpp"
 
 namespace {
@@ -188,6 +189,27 @@ TEST_F(PiecesWorld, ElevatorRisesKeepingItsFootprintAndRefusesBadSpeeds) {
   EXPECT_NEAR(p.y, 4, 1e-3f);
   EXPECT_FLOAT_EQ(p.x, 3);
   EXPECT_FLOAT_EQ(p.z, -2);
+}
+
+// ---- the weapon's dip ----
+
+TEST_F(PiecesWorld, JumpAndLandingDipTheWeaponAndItComesBack) {
+  GameObject* go = world.CreateObject("Weapon Pivot");
+  go->transform().setLocalPosition({0.1f, -0.2f, 0.3f});
+  auto* pivot = go->AddComponent<game::WeaponPivot>();
+  Run(1);
+  pivot->PlayJumpAnim();
+  Run(1);
+  float jumpY = go->transform().localPosition().y;
+  EXPECT_LT(jumpY, -0.2f);
+  RunSeconds(1.5f);
+  EXPECT_NEAR(go->transform().localPosition().y, -0.2f, 1e-5f);
+  pivot->PlayLandAnim();
+  Run(1);
+  EXPECT_LT(go->transform().localPosition().y, jumpY);  // a landing hits harder
+  EXPECT_FLOAT_EQ(go->transform().localPosition().x, 0.1f);
+  RunSeconds(1.5f);
+  EXPECT_NEAR(go->transform().localPosition().y, -0.2f, 1e-5f);
 }
 
 // ---- footsteps ----
