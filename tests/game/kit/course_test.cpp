@@ -14,6 +14,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_library.hpp"
+#include "game/kit/walker.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -113,6 +114,28 @@ TEST_F(Course, PoolWaterIsATaggedTriggerOverTheWholeDepth) {
   EXPECT_TRUE(hit.collider->isTrigger);
   EXPECT_EQ(hit.gameObject()->tag, "Water");
   EXPECT_NEAR(hit.point.y, 0, 0.02f);
+}
+
+TEST_F(Course, ThePlayerInThePoolSwimsAndAtItsWestWallClimbs) {
+  auto* walker = world.FindObjectOfType<game::FPSRigidBodyWalker>();
+  ASSERT_NE(walker, nullptr);
+  struct Case {
+    const char* where;
+    vec3 at;
+    bool swimming, climbing;
+  } cases[] = {
+      {"pool middle", {20, -1.4f, -29.75f}, true, false},
+      {"at the ladder", {17.6f, -1.4f, -29.75f}, true, true},
+      {"on the floor", {12, 1.1f, -26}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    walker->transform().setPosition(c.at);
+    for (int i = 0; i < 6; ++i) world.Frame(1.0f / 60);
+    EXPECT_EQ(walker->inWater, c.swimming);
+    EXPECT_EQ(walker->swimming, c.swimming);
+    EXPECT_EQ(walker->climbing, c.climbing);
+  }
 }
 
 TEST_F(Course, NoSoldierSeesIntoTheCourse) {
