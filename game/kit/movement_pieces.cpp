@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <sstream>
 
 #include "engine/core/time.hpp"
 #include "engine/physics/collider.hpp"
@@ -21,8 +22,9 @@ namespace {
 void KeepPositive(const eng::Component& c, const char* field, float& v, float fallback,
                   bool allowZero) {
   if (std::isfinite(v) && (v > 0 || (allowZero && v == 0))) return;
-  eng::Debug::LogWarning(c.name() + ": " + field + " is unusable; using " +
-                         std::to_string(fallback));
+  std::ostringstream msg;
+  msg << c.name() << ": " << field << " " << v << " is unusable; using " << fallback;
+  eng::Debug::LogWarning(msg.str());
   v = fallback;
 }
 
