@@ -1,10 +1,12 @@
 #include "game/kit/camera_rig.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/damage.hpp"
@@ -144,7 +146,35 @@ void Ironsights::Update() {
 
 void WeaponPivot::Reflect(eng::Reflector<WeaponPivot>& r) {
   r.Field("deadzoneZooming", &WeaponPivot::deadzoneZooming)
-      .Field("animOffsetTarg", &WeaponPivot::animOffsetTarg);
+      .Field("animOffsetTarg", &WeaponPivot::animOffsetTarg)
+      .Field("jumpDip", &WeaponPivot::jumpDip)
+      .Field("landDip", &WeaponPivot::landDip)
+      .Field("dipRecovery", &WeaponPivot::dipRecovery);
+}
+
+void WeaponPivot::Start() {
+  rest_ = transform().localPosition();
+  for (float* f : {&jumpDip, &landDip, &dipRecovery}) {
+    if (!std::isfinite(*f) || *f < 0) {
+      eng::Debug::LogWarning(name() + ": a weapon dip value is unusable; using no dip");
+      jumpDip = landDip = 0;
+      dipRecovery = 8;
+      break;
+    }
+  }
+}
+
+// A harder hit wins over one still recovering; two never add up.
+void WeaponPivot::Dip(float amount) {
+  dip_ = std::max(dip_, amount);
+}
+
+void WeaponPivot::Update() {
+  if (dip_ <= 0) return;
+  float dt = eng::Time::deltaTime();
+  dip_ *= std::exp(-dipRecovery * dt);
+  if (dip_ < 1e-4f) dip_ = 0;
+  transform().setLocalPosition(rest_ + animOffsetTarg - eng::vec3(0, dip_, 0));
 }
 
 void GunSway::Reflect(eng::Reflector<GunSway>& r) {

@@ -90,11 +90,24 @@ class WeaponPivot : public eng::Behaviour {
  public:
   bool deadzoneZooming = false;
   eng::vec3 animOffsetTarg{0};
+  // How far the weapon dips on a jump and on a landing, and how fast it comes back (1/s).
+  float jumpDip = 0.03f;
+  float landDip = 0.06f;
+  float dipRecovery = 8;
 
-  void PlayJumpAnim() {}
-  void PlayLandAnim() {}
+  void PlayJumpAnim() { Dip(jumpDip); }
+  void PlayLandAnim() { Dip(landDip); }
+  float dip() const { return dip_; }
+
+  void Start() override;
+  void Update() override;
 
   static void Reflect(eng::Reflector<WeaponPivot>& r);
+
+ private:
+  void Dip(float amount);
+  eng::vec3 rest_{0};
+  float dip_ = 0;
 };
 
 class GunSway : public eng::Behaviour {

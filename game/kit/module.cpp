@@ -8,6 +8,7 @@
 #include "game/kit/damage.hpp"
 #include "game/kit/effects.hpp"
 #include "game/kit/fps_player.hpp"
+#include "game/kit/movement_pieces.hpp"
 #include "game/kit/npc.hpp"
 #include "game/kit/object_pool.hpp"
 #include "game/kit/player_weapons.hpp"
@@ -47,6 +48,11 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<AppleFall>();
   eng::Register<WeaponPickup>();
   eng::Register<AmmoText>();
+  eng::Register<Footsteps>();
+  eng::Register<MovingPlatform>();
+  eng::Register<MovingElevator>();
+  eng::Register<WaterZone>();
+  eng::Register<Ladder>();
 
   // The player's own tally of the run, for the headless summary line.
   ctx.summary["kills"] = [] { return nlohmann::json(GameStat::playerPoints); };
