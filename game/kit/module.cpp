@@ -73,6 +73,9 @@ void Install(eng::EngineContext& ctx) {
     FPSPlayer* p = FPSPlayer::Find();
     FPSRigidBodyWalker* w = p ? p->GetComponent<FPSRigidBodyWalker>() : nullptr;
     if (!w) return nlohmann::json(nullptr);
+    nlohmann::json footsteps = nlohmann::json::object();
+    if (Footsteps* f = eng::World::get().FindObjectOfType<Footsteps>())
+      for (const auto& [tag, n] : f->stepsByTag) footsteps[tag] = n;
     return nlohmann::json{{"stance", w->Stance()},
                           {"grounded", w->grounded},
                           {"steps_climbed", w->stepsClimbed},
@@ -80,7 +83,8 @@ void Install(eng::EngineContext& ctx) {
                           {"landings", w->landings},
                           {"fall_damage", w->fallDamageDealt},
                           {"swim_seconds", w->swimSeconds},
-                          {"rode_platform", w->rodePlatform}};
+                          {"rode_platform", w->rodePlatform},
+                          {"footsteps", footsteps}};
   };
   ctx.summary["player_hit_points"] = [] {
     FPSPlayer* p = FPSPlayer::Find();
