@@ -70,6 +70,9 @@ void PlayerWeapons::Update() {
     StartCoroutine(SelectWeapon(kInjectorWeapon, true, false), "SelectWeapon");
     in->injectHold = false;
   }
+  FPSRigidBodyWalker* walker = player ? player->FPSWalkerComponent.get() : nullptr;
+  QuickThrow(in && in->grenadeHold,
+             (walker && walker->hideWeapon) || (rig && rig->rotating) || injectorDrawnTime_ >= 0);
   // Without its animation's end hook an injection would leave the injector in hand.
   if (injectorDrawnTime_ >= 0 && currentWeapon == kInjectorWeapon && !injectionState &&
       now - injectorDrawnTime_ > kInjectionTimeout)
@@ -79,6 +82,50 @@ void PlayerWeapons::Update() {
     StartCoroutine(SelectWeapon(prevWepToInjectIndex, false, false), "SelectWeapon");
     injectionState = false;
   }
+}
+
+void PlayerWeapons::QuickThrow(bool grenadeHeld, bool blocked) {
+  float now = eng::Time::time();
+  bool pressed = grenadeHeld && !grenadeHeldLast_;
+  grenadeHeldLast_ = grenadeHeld;
+  WeaponBehavior* grenade = WeaponAt(grenadeWeapon);
+  if (!throwing_) {
+    if (!pressed || blocked || !grenade || grenade->ammo <= 0 || offhandThrowActive ||
+        pullGrenadeState || currentWeapon == grenadeWeapon || currentWeapon == kInjectorWeapon)
+      return;
+    throwing_ = true;
+    returning_ = false;
+    throwReleasedTime_ = -1;
+    throwFromWeapon_ = currentWeapon;
+    if (WeaponBehavior* w = CurrentWeaponBehaviorComponent) w->CancelWeaponPull(false);
+    grenade->haveWeapon = true;
+    offhandThrowActive = true;
+    grenadeThrownState = false;
+    StartCoroutine(SelectWeapon(grenadeWeapon, true, false), "SelectWeapon");
+    // Set after the switch began: a switch is refused while a grenade pull is on.
+    pullGrenadeState = true;
+    return;
+  }
+  if (returning_) {
+    if (currentWeapon == throwFromWeapon_) {
+      throwing_ = returning_ = false;
+    } else if (now - returnStartTime_ > 1) {
+      returning_ = false;  // refused (the weapon was lowered): try again
+    }
+    return;
+  }
+  if (!grenadeHeld && throwReleasedTime_ < 0) throwReleasedTime_ = now;
+  // The grenade reported the throw, the kit called the throw off (lowered weapon), or the
+  // grenade never threw: the weapon held before comes back.
+  bool timedOut = throwReleasedTime_ >= 0 && now - throwReleasedTime_ > kThrowTimeout;
+  if (!grenadeThrownState && offhandThrowActive && !timedOut) return;
+  if (blocked) return;
+  returning_ = true;
+  returnStartTime_ = now;
+  pullGrenadeState = false;
+  StartCoroutine(SelectWeapon(throwFromWeapon_, false, true), "SelectWeapon");
+  offhandThrowActive = false;
+  grenadeThrownState = false;
 }
 
 void PlayerWeapons::SelectWeaponByDov(int index) {
