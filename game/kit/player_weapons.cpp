@@ -11,6 +11,7 @@
 #include "game/kit/walker.hpp"
 #include "game/player/trigger_controller.hpp"
 #include "game/state/game_configuration.hpp"
+#include "game/weapons/anim_hooks.hpp"
 #include "game/weapons/input_control.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 
@@ -20,7 +21,24 @@ namespace {
 void Trigger(eng::Animator* a, const char* name) {
   if (a) a->SetTrigger(name);
 }
+
+// The first object of that name anywhere under `t`, active or not.
+eng::GameObject* FindBelow(eng::Transform& t, const std::string& name) {
+  for (eng::Transform* c : t.children()) {
+    if (c->gameObject()->name == name) return c->gameObject();
+    if (eng::GameObject* found = FindBelow(*c, name)) return found;
+  }
+  return nullptr;
+}
 }  // namespace
+
+void PlayerWeapons::PinHands(WeaponBehavior* w) {
+  AnimatorIK* ik = handsIK;
+  if (!ik || !w) return;
+  eng::Transform& root = w->transform();
+  ik->rightHandPos = FindBelow(root, "GripRight");
+  ik->leftHandPos = FindBelow(root, "GripLeft");
+}
 
 void PlayerWeapons::Reflect(eng::Reflector<PlayerWeapons>& r) {
   r.Field("aSource", &PlayerWeapons::aSource)
@@ -31,6 +49,7 @@ void PlayerWeapons::Reflect(eng::Reflector<PlayerWeapons>& r) {
       .Field("sunLightObj", &PlayerWeapons::sunLightObj)
       .Field("waterMuzzleFlashColor", &PlayerWeapons::waterMuzzleFlashColor)
       .Field("currentWeapon", &PlayerWeapons::currentWeapon)
+      .Field("handsIK", &PlayerWeapons::handsIK)
       .Method("SelectWeaponByDov", &PlayerWeapons::SelectWeaponByDov)
       .Method("SetInjectedValue", &PlayerWeapons::SetInjectedValue);
 }
@@ -216,6 +235,7 @@ eng::Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool en
         switchTime = eng::Time::time() - 0.5f;
       }
       w->InitializeWeapon();
+      PinHands(w);
       currentWeapon = index;
       if (index == kInjectorWeapon && isOffhandThrow) {
         injectorDrawnTime_ = eng::Time::time();

@@ -24,6 +24,7 @@ namespace game {
 class WeaponBehavior;
 class FPSPlayer;
 class CameraControl;
+class AnimatorIK;
 
 class PlayerWeapons : public eng::Behaviour {
   SL_COMPONENT(PlayerWeapons)
@@ -56,6 +57,9 @@ class PlayerWeapons : public eng::Behaviour {
   int prevWepToInjectIndex = 0;
   bool injectionState = false;
   eng::Ref<FPSPlayer> FPSPlayerComponent;
+  // The first-person arms; each drawn weapon pins their hands to its "GripRight" and
+  // "GripLeft" points (a one-handed weapon leaves the left hand to its pose).
+  eng::Ref<AnimatorIK> handsIK;
 
   // Starts SelectWeapon(index, false, false).
   void SelectWeaponByDov(int index);
@@ -71,6 +75,7 @@ class PlayerWeapons : public eng::Behaviour {
   static void Reflect(eng::Reflector<PlayerWeapons>& r);
 
  private:
+  void PinHands(WeaponBehavior* w);
   // The camera rig, found once; looked up again only when it is gone or inactive.
   CameraControl* Rig();
 

@@ -133,5 +133,50 @@ TEST_F(HookWorld, HandsStayOnMovingGripsInEveryIKPassAndTheFeetStayPut) {
   }
 }
 
+TEST_F(HookWorld, EachDrawnWeaponTakesTheHandsToItsOwnGrips) {
+  AddController("Arms", R"({"format": "strikeline-controller", "version": 1,
+    "layers": [{"name": "Base", "ikPass": true, "states": [{"name": "Hold", "loop": true}]}]})");
+  BuildLevel();
+  auto grip = [&](GameObject* gun, const char* name, vec3 at) {
+    GameObject* model = gun->transform().Find("Model")
+                            ? gun->transform().Find("Model")->gameObject()
+                            : world.CreateObject("Model", &gun->transform());
+    GameObject* g = world.CreateObject(name, &model->transform());
+    g->transform().setLocalPosition(at);
+    return g;
+  };
+  GameObject* rifleRight = grip(rifle->gameObject(), "GripRight", {0, -0.06f, -0.04f});
+  GameObject* rifleLeft = grip(rifle->gameObject(), "GripLeft", {0, -0.02f, 0.27f});
+  GameObject* pistolObj = world.CreateObject("Pistol", &weapons->transform());
+  auto* pistol = pistolObj->AddComponent<game::WeaponBehavior>();
+  pistol->weaponNumber = 2;
+  pistol->haveWeapon = true;
+  GameObject* pistolRight = grip(pistolObj, "GripRight", {0, -0.05f, 0});
+  weapons->weaponOrder.resize(3);
+  weapons->weaponOrder[2] = pistolObj;
+
+  eng::Animator* a = Animated("Arms", "Arms");
+  GameObject* handL = world.CreateObject("HandL", &a->transform());
+  GameObject* handR = world.CreateObject("HandR", &a->transform());
+  a->leftHandBone = "HandL";
+  a->rightHandBone = "HandR";
+  weapons->handsIK = a->gameObject()->AddComponent<game::AnimatorIK>();
+  Begin();
+  RunSeconds(2.5f);
+  auto near = [](GameObject* hand, GameObject* target) {
+    return glm::distance(hand->transform().position(), target->transform().position()) < 1e-4f;
+  };
+  EXPECT_EQ(weapons->currentWeapon, 1);
+  EXPECT_TRUE(near(handR, rifleRight));
+  EXPECT_TRUE(near(handL, rifleLeft));
+
+  weapons->SelectWeaponByDov(2);
+  RunSeconds(0.5f);
+  ASSERT_EQ(weapons->currentWeapon, 2);
+  EXPECT_TRUE(near(handR, pistolRight));
+  // One-handed: the left hand is no longer held to the rifle it put away.
+  EXPECT_EQ(weapons->handsIK->leftHandPos.get(), nullptr);
+}
+
 }  // namespace
 }  // namespace kit_test
