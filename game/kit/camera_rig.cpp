@@ -96,13 +96,6 @@ void CameraControl::LateUpdate() {
   transform().setPosition(playerObj->transform().position() + eng::vec3(0, height_, 0));
 }
 
-void CamAndWeapAnims::Reflect(eng::Reflector<CamAndWeapAnims>& r) {
-  r.Field("camPosAnim", &CamAndWeapAnims::camPosAnim)
-      .Field("camAngleAnim", &CamAndWeapAnims::camAngleAnim)
-      .Field("weapPosAnim", &CamAndWeapAnims::weapPosAnim)
-      .Field("weapAngleAnim", &CamAndWeapAnims::weapAngleAnim);
-}
-
 void Ironsights::Reflect(eng::Reflector<Ironsights>& r) {
   r.Field("weapAngleBobAmt", &Ironsights::weapAngleBobAmt)
       .Field("CamAndWeapAnimsComponent", &Ironsights::CamAndWeapAnimsComponent)
@@ -170,6 +163,12 @@ void WeaponPivot::Dip(float amount) {
 }
 
 void WeaponPivot::Update() {
+  // The weapon always follows the view: no dead-zone aiming.
+  if (!look_) {
+    CameraControl* rig = CameraControl::Main();
+    look_ = rig ? rig->GetComponent<SmoothMouseLook>() : nullptr;
+  }
+  if (SmoothMouseLook* look = look_) look->dzAiming = false;
   if (dip_ <= 0) return;
   float dt = eng::Time::deltaTime();
   dip_ *= std::exp(-dipRecovery * dt);

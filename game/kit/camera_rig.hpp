@@ -7,6 +7,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/physics/layer_mask.hpp"
+#include "game/weapons/anim_hooks.hpp"
 
 namespace game {
 
@@ -45,18 +46,6 @@ class CameraControl : public eng::Behaviour {
   void AutoFireRay();
   float heightVelocity_ = 0;
   float height_ = -1;
-};
-
-// The animated camera and weapon offsets of the weapons' animations.
-class CamAndWeapAnims : public eng::Behaviour {
-  SL_COMPONENT(CamAndWeapAnims)
- public:
-  eng::vec3 camPosAnim{0};
-  eng::vec3 camAngleAnim{0};
-  eng::vec3 weapPosAnim{0};
-  eng::vec3 weapAngleAnim{0};
-
-  static void Reflect(eng::Reflector<CamAndWeapAnims>& r);
 };
 
 class Ironsights : public eng::Behaviour {
@@ -108,6 +97,7 @@ class WeaponPivot : public eng::Behaviour {
   void Dip(float amount);
   eng::vec3 rest_{0};
   float dip_ = 0;
+  eng::Ref<SmoothMouseLook> look_;
 };
 
 class GunSway : public eng::Behaviour {

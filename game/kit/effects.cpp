@@ -31,23 +31,7 @@ void WeaponEffects::ImpactEffects(eng::Collider*, eng::vec3, bool, bool, eng::ve
 void WeaponEffects::BulletMarks(const eng::RaycastHit&, bool) {}
 void WeaponEffects::BulletTracers(eng::vec3, eng::vec3, float, float, bool) {}
 
-// ---- projectiles and shells ----
-
-void ArrowObject::Reflect(eng::Reflector<ArrowObject>& r) {
-  r.Field("damageAdd", &ArrowObject::damageAdd)
-      .Field("objectPoolIndex", &ArrowObject::objectPoolIndex)
-      .Field("myRigidbody", &ArrowObject::myRigidbody)
-      .Field("myBoxCol", &ArrowObject::myBoxCol);
-}
-
-void ArrowObject::InitializeProjectile() {
-  falling = false;
-  damageAddAmt = 0;
-}
-
-void GrenadeObject::Reflect(eng::Reflector<GrenadeObject>& r) {
-  r.Field("fuseTimeAmt", &GrenadeObject::fuseTimeAmt);
-}
+// ---- shells ----
 
 void ShellEjection::Reflect(eng::Reflector<ShellEjection>& r) {
   r.Field("RBPoolIndex", &ShellEjection::RBPoolIndex);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/component.hpp"
+#include "game/kit/projectiles.hpp"
 
 namespace eng {
 class Collider;
@@ -33,31 +34,6 @@ class WeaponEffects : public eng::Behaviour {
                      float tracerDistSwim, bool isPlayer);
 
   static void Reflect(eng::Reflector<WeaponEffects>& r);
-};
-
-class ArrowObject : public eng::Behaviour {
-  SL_COMPONENT(ArrowObject)
- public:
-  float damageAdd = 0;
-  float damageAddAmt = 0;
-  float velFactor = 0;
-  float visibleDelay = 0;
-  int objectPoolIndex = 0;
-  bool falling = false;
-  eng::Ref<eng::Rigidbody> myRigidbody;
-  eng::Ref<eng::BoxCollider> myBoxCol;
-
-  void InitializeProjectile();
-
-  static void Reflect(eng::Reflector<ArrowObject>& r);
-};
-
-class GrenadeObject : public eng::Behaviour {
-  SL_COMPONENT(GrenadeObject)
- public:
-  float fuseTimeAmt = 2;
-
-  static void Reflect(eng::Reflector<GrenadeObject>& r);
 };
 
 class ShellEjection : public eng::Behaviour {

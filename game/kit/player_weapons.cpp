@@ -11,6 +11,7 @@
 #include "game/kit/walker.hpp"
 #include "game/player/trigger_controller.hpp"
 #include "game/state/game_configuration.hpp"
+#include "game/weapons/anim_hooks.hpp"
 #include "game/weapons/input_control.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 
@@ -20,7 +21,24 @@ namespace {
 void Trigger(eng::Animator* a, const char* name) {
   if (a) a->SetTrigger(name);
 }
+
+// The first object of that name anywhere under `t`, active or not.
+eng::GameObject* FindBelow(eng::Transform& t, const std::string& name) {
+  for (eng::Transform* c : t.children()) {
+    if (c->gameObject()->name == name) return c->gameObject();
+    if (eng::GameObject* found = FindBelow(*c, name)) return found;
+  }
+  return nullptr;
+}
 }  // namespace
+
+void PlayerWeapons::PinHands(WeaponBehavior* w) {
+  AnimatorIK* ik = handsIK;
+  if (!ik || !w) return;
+  eng::Transform& root = w->transform();
+  ik->rightHandPos = FindBelow(root, "GripRight");
+  ik->leftHandPos = FindBelow(root, "GripLeft");
+}
 
 void PlayerWeapons::Reflect(eng::Reflector<PlayerWeapons>& r) {
   r.Field("aSource", &PlayerWeapons::aSource)
@@ -31,6 +49,7 @@ void PlayerWeapons::Reflect(eng::Reflector<PlayerWeapons>& r) {
       .Field("sunLightObj", &PlayerWeapons::sunLightObj)
       .Field("waterMuzzleFlashColor", &PlayerWeapons::waterMuzzleFlashColor)
       .Field("currentWeapon", &PlayerWeapons::currentWeapon)
+      .Field("handsIK", &PlayerWeapons::handsIK)
       .Method("SelectWeaponByDov", &PlayerWeapons::SelectWeaponByDov)
       .Method("SetInjectedValue", &PlayerWeapons::SetInjectedValue);
 }
@@ -70,6 +89,9 @@ void PlayerWeapons::Update() {
     StartCoroutine(SelectWeapon(kInjectorWeapon, true, false), "SelectWeapon");
     in->injectHold = false;
   }
+  FPSRigidBodyWalker* walker = player ? player->FPSWalkerComponent.get() : nullptr;
+  QuickThrow(in && in->grenadeHold,
+             (walker && walker->hideWeapon) || (rig && rig->rotating) || injectorDrawnTime_ >= 0);
   // Without its animation's end hook an injection would leave the injector in hand.
   if (injectorDrawnTime_ >= 0 && currentWeapon == kInjectorWeapon && !injectionState &&
       now - injectorDrawnTime_ > kInjectionTimeout)
@@ -79,6 +101,50 @@ void PlayerWeapons::Update() {
     StartCoroutine(SelectWeapon(prevWepToInjectIndex, false, false), "SelectWeapon");
     injectionState = false;
   }
+}
+
+void PlayerWeapons::QuickThrow(bool grenadeHeld, bool blocked) {
+  float now = eng::Time::time();
+  bool pressed = grenadeHeld && !grenadeHeldLast_;
+  grenadeHeldLast_ = grenadeHeld;
+  WeaponBehavior* grenade = WeaponAt(grenadeWeapon);
+  if (!throwing_) {
+    if (!pressed || blocked || !grenade || grenade->ammo <= 0 || offhandThrowActive ||
+        pullGrenadeState || currentWeapon == grenadeWeapon || currentWeapon == kInjectorWeapon)
+      return;
+    throwing_ = true;
+    returning_ = false;
+    throwReleasedTime_ = -1;
+    throwFromWeapon_ = currentWeapon;
+    if (WeaponBehavior* w = CurrentWeaponBehaviorComponent) w->CancelWeaponPull(false);
+    grenade->haveWeapon = true;
+    offhandThrowActive = true;
+    grenadeThrownState = false;
+    StartCoroutine(SelectWeapon(grenadeWeapon, true, false), "SelectWeapon");
+    // Set after the switch began: a switch is refused while a grenade pull is on.
+    pullGrenadeState = true;
+    return;
+  }
+  if (returning_) {
+    if (currentWeapon == throwFromWeapon_) {
+      throwing_ = returning_ = false;
+    } else if (now - returnStartTime_ > 1) {
+      returning_ = false;  // refused (the weapon was lowered): try again
+    }
+    return;
+  }
+  if (!grenadeHeld && throwReleasedTime_ < 0) throwReleasedTime_ = now;
+  // The grenade reported the throw, the kit called the throw off (lowered weapon), or the
+  // grenade never threw: the weapon held before comes back.
+  bool timedOut = throwReleasedTime_ >= 0 && now - throwReleasedTime_ > kThrowTimeout;
+  if (!grenadeThrownState && offhandThrowActive && !timedOut) return;
+  if (blocked) return;
+  returning_ = true;
+  returnStartTime_ = now;
+  pullGrenadeState = false;
+  StartCoroutine(SelectWeapon(throwFromWeapon_, false, true), "SelectWeapon");
+  offhandThrowActive = false;
+  grenadeThrownState = false;
 }
 
 void PlayerWeapons::SelectWeaponByDov(int index) {
@@ -169,6 +235,7 @@ eng::Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool en
         switchTime = eng::Time::time() - 0.5f;
       }
       w->InitializeWeapon();
+      PinHands(w);
       currentWeapon = index;
       if (index == kInjectorWeapon && isOffhandThrow) {
         injectorDrawnTime_ = eng::Time::time();

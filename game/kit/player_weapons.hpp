@@ -1,5 +1,10 @@
 // The weapon inventory on the weapon holder: the weapon-switch sequence, the switching
-// window after a switch, and the medical-kit injection.
+// window after a switch, the quick grenade throw and the medical-kit injection.
+//
+// Quick throw: pressing "Throw Grenade" draws the grenade as an offhand weapon with
+// `pullGrenadeState` set; the grenade's controller pulls while the button is held, throws
+// on release and reports `grenadeThrownState`, and the weapon held before comes back drawn
+// as the end of an offhand throw.
 //
 // `weaponOrder` is indexed by weapon number; empty entries are numbers the level has no
 // weapon for. Number 0 is the empty-handed slot.
@@ -19,6 +24,7 @@ namespace game {
 class WeaponBehavior;
 class FPSPlayer;
 class CameraControl;
+class AnimatorIK;
 
 class PlayerWeapons : public eng::Behaviour {
   SL_COMPONENT(PlayerWeapons)
@@ -27,6 +33,9 @@ class PlayerWeapons : public eng::Behaviour {
   static constexpr int kInjectorWeapon = 12;
   // An injection the animation never reported done ends by itself after this long.
   static constexpr float kInjectionTimeout = 2.5f;
+  static constexpr int kGrenadeWeapon = 11;
+  // A quick throw whose grenade never reported the throw ends this long after the release.
+  static constexpr float kThrowTimeout = 2;
 
   float switchTime = -16;
   eng::Ref<eng::AudioSource> aSource;
@@ -35,7 +44,7 @@ class PlayerWeapons : public eng::Behaviour {
   eng::Ref<WeaponBehavior> CurrentWeaponBehaviorComponent;
   std::vector<eng::Ref<eng::GameObject>> weaponOrder;
   bool switching = false;
-  int grenadeWeapon = 0;
+  int grenadeWeapon = kGrenadeWeapon;
   bool pullGrenadeState = false;
   bool offhandThrowActive = false;
   bool grenadeThrownState = false;
@@ -48,6 +57,9 @@ class PlayerWeapons : public eng::Behaviour {
   int prevWepToInjectIndex = 0;
   bool injectionState = false;
   eng::Ref<FPSPlayer> FPSPlayerComponent;
+  // The first-person arms; each drawn weapon pins their hands to its "GripRight" and
+  // "GripLeft" points (a one-handed weapon leaves the left hand to its pose).
+  eng::Ref<AnimatorIK> handsIK;
 
   // Starts SelectWeapon(index, false, false).
   void SelectWeaponByDov(int index);
@@ -63,10 +75,20 @@ class PlayerWeapons : public eng::Behaviour {
   static void Reflect(eng::Reflector<PlayerWeapons>& r);
 
  private:
+  void PinHands(WeaponBehavior* w);
   // The camera rig, found once; looked up again only when it is gone or inactive.
   CameraControl* Rig();
 
+  // Starts, follows and ends the quick throw; called each frame.
+  void QuickThrow(bool grenadeHeld, bool blocked);
+
   float injectorDrawnTime_ = -1;  // when the injector came out for an injection
+  bool throwing_ = false;         // a quick throw runs (from the press to the return)
+  bool returning_ = false;        // its return switch has been started
+  bool grenadeHeldLast_ = false;
+  int throwFromWeapon_ = 0;
+  float throwReleasedTime_ = -1;  // when the pull ended; -1 while it runs
+  float returnStartTime_ = 0;
   eng::Ref<CameraControl> rig_;
 };
 

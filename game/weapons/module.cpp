@@ -18,6 +18,9 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<MouseLock>();
   eng::Register<SmoothMouseLook>();
   eng::Register<WeaponBehavior>();
+  eng::Register<AnimatorIK>();
+  eng::Register<FPSParticleSystemScaler>();
+  eng::Register<MaterialType>();
   eng::RegisterStateBehaviour<GrenadeStateExit>("GrenadeStateExit");
   eng::RegisterStateBehaviour<InjectionStateExit>("InjectionStateExit");
 

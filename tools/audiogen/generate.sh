@@ -98,6 +98,23 @@ click_pair weapon_ready 1000 1600 0.12
 synth bow_pull synth 0.5 sawtooth 80:140 lowpass 700 tremolo 30 60 fade q 0.05 0.5 0.1
 synth block synth 0.15 brownnoise sine mix 150 lowpass 900 fade l 0 0.15 0.14
 
+# ---- weapon kit: the kinds' own shots, reload parts, knife, injector ----
+shot shot_pickup_gun 0.40 3200 14 75
+click reload_mag_out 1100 0.07
+click reload_mag_in 1600 0.09
+click reload_bolt 2200 0.06
+click_pair reload_sniper 900 2100 0.35
+click_pair reload_smg 1700 2300 0.25
+click_pair shotgun_pump 600 900 0.12
+synth knife_swing synth 0.18 pinknoise bandpass 2400 1200 fade h 0.05 0.18 0.1
+synth knife_hit synth 0.1 brownnoise whitenoise mix lowpass 1600 fade l 0 0.1 0.09
+synth bow_release synth 0.2 pluck 130 pinknoise mix bandpass 700 400 fade l 0 0.2 0.18
+# The injector: the cap's click, then the hiss of the shot.
+note ic 2400 0.04 square
+gap ig 0.05
+sox -R -V1 -n "${fmt[@]}" "$tmp/ih.wav" synth 0.6 whitenoise highpass 3000 fade h 0.05 0.6 0.3
+seq_clip injector ic ig ih
+
 # ---- explosions ----
 boom() {  # NAME LEN LOWPASS
   sox -R -V1 -n "${fmt[@]}" "$tmp/b.wav" synth "$2" brownnoise lowpass "$3" overdrive 20 \

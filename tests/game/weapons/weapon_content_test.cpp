@@ -1,0 +1,112 @@
+// The weapons' content as the game loads it: each model's parts and points, and the
+// animator controller it names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/modules.hpp"
+#include "engine/anim/animator.hpp"
+#include "engine/anim/controller.hpp"
+#include "engine/core/module.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/render/renderers.hpp"
+#include "engine/scene/scene_library.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+const std::filesystem::path kContent =
+    std::filesystem::path(STRIKELINE_SOURCE_DIR_PATH) / "content";
+
+TEST(WeaponModels, EachKindHasItsPartsPointsAndAControllerWithItsStates) {
+  auto store = eng::PrefStore::InMemory();
+  eng::Prefs::SetCurrent(store.get());
+  {
+    eng::World world;
+    eng::EngineOptions options;
+    eng::EngineContext ctx{world, options, {}, nullptr};
+    app::InstallModules(ctx);
+    eng::SceneLibrary library(world, kContent);
+
+    struct Kind {
+      const char* name;
+      bool muzzle, shell, twoHanded;
+      std::vector<std::string> states;  // besides the kit's switch and sprint states
+    };
+    const std::vector<std::string> firearm = {"Fire", "Reload", "Ready", "Neutral", "Melee"};
+    const Kind kinds[] = {
+        {"Rifle", true, true, true, firearm},
+        {"Pistol", true, true, false, firearm},
+        {"PickupGun", true, true, true, firearm},
+        {"Shotgun", true, true, true, {"Fire", "Reload", "Neutral", "Pump"}},
+        {"Sniper", true, true, true, firearm},
+        {"SMG", true, true, true, firearm},
+        {"Bow", true, false, true, {"Pull", "Fire", "Ready"}},
+        {"Knife", false, false, false, {"MeleeSwingLeft", "MeleeSwingRight", "Ready"}},
+        {"Grenade", false, false, false, {"Pull", "Fire", "Ready"}},
+        {"Injector", false, false, false, {"Injection", "Ready"}},
+    };
+    for (const Kind& k : kinds) {
+      std::string kind = k.name;
+      SCOPED_TRACE(kind);
+      std::vector<std::string> errors;
+      eng::GameObject* tmpl = library.Prefab("WeaponModel" + kind, &errors);
+      ASSERT_NE(tmpl, nullptr) << (errors.empty() ? "" : errors[0]);
+      eng::GameObject* model = world.Instantiate(tmpl);
+      EXPECT_EQ(model->name, "Model");
+      eng::Transform& t = model->transform();
+      EXPECT_GE(model->GetComponentsInChildren<eng::MeshRenderer>(true).size(), 3u);
+      EXPECT_EQ(t.Find("Muzzle") != nullptr, k.muzzle);
+      EXPECT_EQ(t.Find("ShellEject") != nullptr, k.shell);
+      EXPECT_NE(t.Find("GripRight"), nullptr);
+      EXPECT_EQ(t.Find("GripLeft") != nullptr, k.twoHanded);
+      // The muzzle is the front end of the barrel: nothing of the model reaches past it.
+      if (eng::Transform* muzzle = t.Find("Muzzle")) {
+        for (eng::MeshRenderer* r : model->GetComponentsInChildren<eng::MeshRenderer>(true)) {
+          eng::Transform& part = r->transform();
+          float front = part.localPosition().z + 0.5f * std::abs(part.localScale().z);
+          if (r->gameObject()->GetComponent<eng::MeshFilter>()->mesh == "Cylinder")
+            front = part.localPosition().z + std::abs(part.localScale().y);
+          EXPECT_LE(front, muzzle->localPosition().z + 0.02f) << r->gameObject()->name;
+        }
+      }
+
+      auto* animator = model->GetComponent<eng::Animator>();
+      ASSERT_NE(animator, nullptr);
+      EXPECT_EQ(animator->controller, "Weapon" + kind);
+      eng::anim::ControllerDef def;
+      std::vector<std::string> problems;
+      ASSERT_TRUE(eng::anim::LoadNamedController(kContent, animator->controller, def, problems));
+      EXPECT_TRUE(problems.empty()) << problems.front();
+      std::vector<std::string> want = k.states;
+      for (const char* s : {"Holster", "SprintBack", "Switch", "SwitchReverse", "IdleForward",
+                            "Sprinting", "SprintingReverse"})
+        want.emplace_back(s);
+      const eng::anim::LayerDef& base = def.layers.at(0);
+      for (const std::string& s : want) {
+        int i = base.FindState(s);
+        ASSERT_GE(i, 0) << s;
+        // Every state but the held ones is reached by its own trigger from anywhere.
+        bool reachable =
+            std::any_of(base.anyState.begin(), base.anyState.end(),
+                        [&](const eng::anim::TransitionDef& tr) { return tr.to == i; });
+        EXPECT_TRUE(reachable) << s;
+      }
+      auto hooks = [&](const char* state) {
+        return base.states.at(static_cast<size_t>(base.FindState(state))).behaviours;
+      };
+      if (kind == "Grenade") {
+        EXPECT_EQ(hooks("Fire"), std::vector<std::string>{"GrenadeStateExit"});
+      }
+      if (kind == "Injector") {
+        EXPECT_EQ(hooks("Injection"), std::vector<std::string>{"InjectionStateExit"});
+        EXPECT_GE(def.FindParam("Inject"), 0);
+      }
+    }
+  }
+  eng::Prefs::SetCurrent(nullptr);
+}
+
+}  // namespace
