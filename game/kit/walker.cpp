@@ -14,6 +14,7 @@
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/kit_rules.hpp"
+#include "game/kit/movement_pieces.hpp"
 #include "game/kit/object_pool.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/weapons/input_control.hpp"
@@ -187,6 +188,8 @@ void FPSRigidBodyWalker::Start() {
     if (!CameraAnimatorComponent) CameraAnimatorComponent = rig->GetComponent<eng::Animator>();
     cameraSmoothSpeedAmt = rig->camSmoothSpeed;
   }
+  if (!FootstepsComponent && MouseLookComponent)
+    FootstepsComponent = MouseLookComponent->GetComponent<Footsteps>();
   moveSpeedMult = 1;
   staminaForSprintAmt = staminaForSprint;
   if (eng::CapsuleCollider* cap = capsule) {
@@ -770,12 +773,18 @@ void FPSRigidBodyWalker::FixedUpdate() {
       restHeight_ = hit.point.y + (from.y - Bottom());
       if (!inWater && !swimming) {
         groundTag = hit.gameObject()->tag;
-        std::string tag = climbing ? "Dirt" : groundTag;
-        if (tag != "Water" && tag != "Dirt" && tag != "Wood" && tag != "Metal" && tag != "Stone")
-          tag = "Dirt";
-        std::transform(tag.begin(), tag.end(), tag.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        landfx = "land_" + tag;
+        const std::string tag = climbing ? "Dirt" : groundTag;
+        if (Footsteps* f = FootstepsComponent) {
+          const std::string& clip = f->LandClip(tag);
+          if (!clip.empty()) landfx = clip;
+        } else {
+          // No footstep player on the camera: the stock clip names.
+          std::string s = Footsteps::Surface(tag);
+          std::transform(s.begin(), s.end(), s.begin(),
+                         [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+          landfx = "land_";
+          landfx += s;
+        }
       }
     } else if (climbing || swimming) {
       grounded = true;
@@ -801,7 +810,11 @@ void FPSRigidBodyWalker::FixedUpdate() {
         rayTooSteep = false;
       }
       groundTag = hit.gameObject()->tag;
-      onTerrain = false;
+      onTerrain = false;  // the engine has no terrain: every ground is a tagged collider
+      if (Footsteps* f = FootstepsComponent) {
+        f->materialType = groundTag;
+        f->onTerrain = false;
+      }
     }
   }
 

@@ -23,6 +23,7 @@ class SphereCollider;
 namespace game {
 
 class CameraControl;
+class Footsteps;
 class FPSPlayer;
 class InputControl;
 class SmoothMouseLook;
@@ -206,6 +207,7 @@ class FPSRigidBodyWalker : public eng::Behaviour {
   eng::Ref<SmoothMouseLook> MouseLookComponent;
   eng::Ref<CameraControl> CameraControlComponent;
   eng::Ref<eng::Animator> CameraAnimatorComponent;
+  eng::Ref<Footsteps> FootstepsComponent;  // on the camera; told the ground's tag
 
   // Damage for a fall of `fallDistance` units.
   void CalculateFallingDamage(float fallDistance);
