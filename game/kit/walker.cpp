@@ -190,6 +190,16 @@ void FPSRigidBodyWalker::Start() {
   }
   if (!FootstepsComponent && MouseLookComponent)
     FootstepsComponent = MouseLookComponent->GetComponent<Footsteps>();
+  if (eng::GameObject* c = leanCol) {
+    // The lean collider is there to be shot: its layer touches nothing, so it never shoves
+    // a prop or reports contacts to the walker as if the body had touched them. (Colliders
+    // of one body never pair, so the body itself is never pushed by it.)
+    int layer = c->layer;
+    if (layer != gameObject()->layer && !clipMask.Contains(layer)) {
+      for (int l = 0; l < 32; ++l) eng::Physics::IgnoreLayerCollision(layer, l);
+    }
+    c->SetActive(false);
+  }
   moveSpeedMult = 1;
   staminaForSprintAmt = staminaForSprint;
   if (eng::CapsuleCollider* cap = capsule) {
@@ -357,7 +367,9 @@ void FPSRigidBodyWalker::Update() {
   }
 
   moving = std::abs(inputY) > 0.15f || std::abs(inputX) > 0.15f;
-  SetFriction(moving);
+  // A rider keeps the low friction: the platform already carries him as its child, and
+  // standing friction against its motion would drag him along a second time.
+  SetFriction(moving || playerParented);
 
   if (!grounded) {
     if (now - airTime > 0.2f) landState = false;
@@ -525,12 +537,22 @@ void FPSRigidBodyWalker::Lean(float now) {
   leanVel_ = (leanVel_ - omega * temp) * e;
   leanPos = leanAmt + (change + temp) * e;
   if (!std::isfinite(leanPos)) leanPos = leanVel_ = 0;
-  if (eng::GameObject* o = leanObj) {
-    vec3 lp = o->transform().localPosition();
-    lp.x = leanPos;
-    o->transform().setLocalPosition(lp);
+  // The leaned head: where soldiers look for the player's eyes.
+  if (eng::GameObject* o = leanObj) o->transform().setLocalPosition(vec3(leanPos, midPos, 0));
+  if (eng::GameObject* c = leanCol) {
+    bool on = std::abs(leanAmt) > 0.1f;
+    if (c->activeSelf() != on) c->SetActive(on);
+    if (on) {
+      // The upper body, its top level with the capsule's, carried out by the lean.
+      float height = crouched ? 0.75f : 1.5f;
+      if (auto* cc = c->GetComponent<eng::CapsuleCollider>()) {
+        cc->height = height;
+        cc->radius = capsuleCheckRadius;
+      }
+      float top = capsule->center.y + capsule->height * 0.5f;
+      c->transform().setLocalPosition(vec3(leanPos, top - height * 0.5f, 0));
+    }
   }
-  if (eng::GameObject* c = leanCol) c->SetActive(std::abs(leanAmt) > 0.1f);
   (void)now;
 }
 
@@ -899,11 +921,17 @@ void FPSRigidBodyWalker::CalculateFallingDamage(float fallDistance) {
   if (FPSPlayer* player = FPSPlayerComponent) player->ApplyDamage(damage, nullptr, false);
 }
 
+bool FPSRigidBodyWalker::OwnContact(const eng::ContactPoint& p) const {
+  // Parts riding on the body (the lean collider) report their contacts here too.
+  return !p.thisCollider || p.thisCollider == capsule.get();
+}
+
 void FPSRigidBodyWalker::OnCollisionEnter(const eng::Collision& c) {
   if (!capsule || parentState || !OnPlatform(c.gameObject())) return;
   float limit = Bottom() + capsuleCheckRadius;
   for (const eng::ContactPoint& p : c.contacts) {
-    if (p.point.y >= limit || p.normal.y < std::cos(glm::radians(70.0f))) continue;
+    if (!OwnContact(p) || p.point.y >= limit || p.normal.y < std::cos(glm::radians(70.0f)))
+      continue;
     eng::Transform* platform = c.transform();
     transform().SetParent(platform, true);
     if (MouseLookComponent) {
@@ -920,11 +948,14 @@ void FPSRigidBodyWalker::OnCollisionStay(const eng::Collision& c) {
   if (!capsule) return;
   float bottom = Bottom();
   float limit = bottom + capsuleCheckRadius;
+  // The body's lowest contact, well down its bottom sphere, marks a slope under him; a
+  // wall only ever touches the sphere's side. (No contact lies below the bottom itself.)
+  float slopeBand = bottom + capsule->radius - 0.2f;
   for (const eng::ContactPoint& p : c.contacts) {
-    if (p.point.y >= limit) continue;
+    if (!OwnContact(p) || p.point.y >= limit) continue;
     lowpos = std::min(lowpos, p.point.y);
-    capsuleTooSteep = SlopeDegrees(p.normal) > static_cast<float>(slopeLimit) && !inWater &&
-                      lowpos < bottom - 0.2f;
+    capsuleTooSteep =
+        SlopeDegrees(p.normal) > static_cast<float>(slopeLimit) && !inWater && lowpos < slopeBand;
   }
 }
 

@@ -235,6 +235,7 @@ class FPSRigidBodyWalker : public eng::Behaviour {
   void Lean(float now);
   void SetFriction(bool moving);
   bool Alive() const;
+  bool OwnContact(const eng::ContactPoint& p) const;
 
   eng::Ref<eng::Rigidbody> body_;
   eng::PhysicMaterial material_;
