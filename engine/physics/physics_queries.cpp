@@ -159,6 +159,7 @@ RaycastHit ToHit(const Hit& h, const vec3& origin, const vec3& dir, float maxDis
 
 bool PhysicsSystem::Raycast(const vec3& origin, const vec3& dirIn, float maxDistance,
                             LayerMask mask, QueryTriggerInteraction q, RaycastHit* hit) {
+  ++stats_.queries;
   if (!ValidQuery(*impl_, origin, dirIn, maxDistance)) return false;
   if (autoSyncTransforms) SyncTransforms();
   vec3 dir = glm::normalize(dirIn);
@@ -173,6 +174,7 @@ bool PhysicsSystem::Raycast(const vec3& origin, const vec3& dirIn, float maxDist
 int PhysicsSystem::RaycastAll(const vec3& origin, const vec3& dirIn, float maxDistance,
                               LayerMask mask, QueryTriggerInteraction q,
                               std::vector<RaycastHit>& out) {
+  ++stats_.queries;
   out.clear();
   if (!ValidQuery(*impl_, origin, dirIn, maxDistance)) return 0;
   if (autoSyncTransforms) SyncTransforms();
@@ -191,6 +193,7 @@ int PhysicsSystem::RaycastAll(const vec3& origin, const vec3& dirIn, float maxDi
 bool PhysicsSystem::CapsuleCast(const vec3& p1, const vec3& p2, float radius, const vec3& dirIn,
                                 float maxDistance, LayerMask mask, QueryTriggerInteraction q,
                                 RaycastHit* hit, std::vector<RaycastHit>* all) {
+  ++stats_.queries;
   if (all) all->clear();
   if (!ValidQuery(*impl_, p1, dirIn, maxDistance) ||
       !InputOk(*impl_, physics_detail::Sane(p2), "point") || !RadiusOk(*impl_, radius))
@@ -248,6 +251,7 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 
 bool PhysicsSystem::Overlap(const vec3& p1, const vec3& p2, float radius, LayerMask mask,
                             QueryTriggerInteraction q, std::vector<Collider*>* out) {
+  ++stats_.queries;
   if (out) out->clear();
   if (!InputOk(*impl_, physics_detail::Sane(p1) && physics_detail::Sane(p2), "point") ||
       !RadiusOk(*impl_, radius))

@@ -34,6 +34,10 @@ struct PhysicsStats {
   uint64_t steps = 0;
   uint64_t triggerEnters = 0, triggerExits = 0;
   uint64_t collisionEnters = 0, collisionExits = 0;
+  // Every ray, shape cast and overlap test asked of this world (each Physics:: call
+  // counts once, refused ones too; an All form counts once however many it hits). For
+  // measuring what a routine costs; nothing reads it in play.
+  uint64_t queries = 0;
 };
 
 class PhysicsSystem : public System {

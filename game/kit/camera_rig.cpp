@@ -82,7 +82,7 @@ void CameraControl::AutoFireRay() {
 }
 
 void CameraControl::LateUpdate() {
-  // The camera rides on the player at the walker's camera height.
+  // The camera rides on the player at the walker's camera height, shifted by its lean.
   if (!playerObj) return;
   auto* walker = playerObj->GetComponent<FPSRigidBodyWalker>();
   float target = walker ? walker->midPos : 0.9f;
@@ -93,7 +93,11 @@ void CameraControl::LateUpdate() {
     float smooth = walker ? std::max(0.01f, walker->camDampSpeed) : camSmoothSpeed;
     height_ = eng::math::SmoothDamp(height_, target, heightVelocity_, smooth, 1e9f, dt);
   }
-  transform().setPosition(playerObj->transform().position() + eng::vec3(0, height_, 0));
+  eng::vec3 at = playerObj->transform().position() + eng::vec3(0, height_, 0);
+  // Leaning carries the view sideways with the head.
+  if (walker && std::isfinite(walker->leanPos))
+    at += playerObj->transform().right() * walker->leanPos;
+  transform().setPosition(at);
 }
 
 void Ironsights::Reflect(eng::Reflector<Ironsights>& r) {

@@ -14,6 +14,7 @@
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/kit_rules.hpp"
+#include "game/kit/movement_pieces.hpp"
 #include "game/kit/object_pool.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/weapons/input_control.hpp"
@@ -187,6 +188,18 @@ void FPSRigidBodyWalker::Start() {
     if (!CameraAnimatorComponent) CameraAnimatorComponent = rig->GetComponent<eng::Animator>();
     cameraSmoothSpeedAmt = rig->camSmoothSpeed;
   }
+  if (!FootstepsComponent && MouseLookComponent)
+    FootstepsComponent = MouseLookComponent->GetComponent<Footsteps>();
+  if (eng::GameObject* c = leanCol) {
+    // The lean collider is there to be shot: its layer touches nothing, so it never shoves
+    // a prop or reports contacts to the walker as if the body had touched them. (Colliders
+    // of one body never pair, so the body itself is never pushed by it.)
+    int layer = c->layer;
+    if (layer != gameObject()->layer && !clipMask.Contains(layer)) {
+      for (int l = 0; l < 32; ++l) eng::Physics::IgnoreLayerCollision(layer, l);
+    }
+    c->SetActive(false);
+  }
   moveSpeedMult = 1;
   staminaForSprintAmt = staminaForSprint;
   if (eng::CapsuleCollider* cap = capsule) {
@@ -354,7 +367,9 @@ void FPSRigidBodyWalker::Update() {
   }
 
   moving = std::abs(inputY) > 0.15f || std::abs(inputX) > 0.15f;
-  SetFriction(moving);
+  // A rider keeps the low friction: the platform already carries him as its child, and
+  // standing friction against its motion would drag him along a second time.
+  SetFriction(moving || playerParented);
 
   if (!grounded) {
     if (now - airTime > 0.2f) landState = false;
@@ -522,12 +537,22 @@ void FPSRigidBodyWalker::Lean(float now) {
   leanVel_ = (leanVel_ - omega * temp) * e;
   leanPos = leanAmt + (change + temp) * e;
   if (!std::isfinite(leanPos)) leanPos = leanVel_ = 0;
-  if (eng::GameObject* o = leanObj) {
-    vec3 lp = o->transform().localPosition();
-    lp.x = leanPos;
-    o->transform().setLocalPosition(lp);
+  // The leaned head: where soldiers look for the player's eyes.
+  if (eng::GameObject* o = leanObj) o->transform().setLocalPosition(vec3(leanPos, midPos, 0));
+  if (eng::GameObject* c = leanCol) {
+    bool on = std::abs(leanAmt) > 0.1f;
+    if (c->activeSelf() != on) c->SetActive(on);
+    if (on) {
+      // The upper body, its top level with the capsule's, carried out by the lean.
+      float height = crouched ? 0.75f : 1.5f;
+      if (auto* cc = c->GetComponent<eng::CapsuleCollider>()) {
+        cc->height = height;
+        cc->radius = capsuleCheckRadius;
+      }
+      float top = capsule->center.y + capsule->height * 0.5f;
+      c->transform().setLocalPosition(vec3(leanPos, top - height * 0.5f, 0));
+    }
   }
-  if (eng::GameObject* c = leanCol) c->SetActive(std::abs(leanAmt) > 0.1f);
   (void)now;
 }
 
@@ -770,12 +795,18 @@ void FPSRigidBodyWalker::FixedUpdate() {
       restHeight_ = hit.point.y + (from.y - Bottom());
       if (!inWater && !swimming) {
         groundTag = hit.gameObject()->tag;
-        std::string tag = climbing ? "Dirt" : groundTag;
-        if (tag != "Water" && tag != "Dirt" && tag != "Wood" && tag != "Metal" && tag != "Stone")
-          tag = "Dirt";
-        std::transform(tag.begin(), tag.end(), tag.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        landfx = "land_" + tag;
+        const std::string tag = climbing ? "Dirt" : groundTag;
+        if (Footsteps* f = FootstepsComponent) {
+          const std::string& clip = f->LandClip(tag);
+          if (!clip.empty()) landfx = clip;
+        } else {
+          // No footstep player on the camera: the stock clip names.
+          std::string s = Footsteps::Surface(tag);
+          std::transform(s.begin(), s.end(), s.begin(),
+                         [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+          landfx = "land_";
+          landfx += s;
+        }
       }
     } else if (climbing || swimming) {
       grounded = true;
@@ -801,7 +832,11 @@ void FPSRigidBodyWalker::FixedUpdate() {
         rayTooSteep = false;
       }
       groundTag = hit.gameObject()->tag;
-      onTerrain = false;
+      onTerrain = false;  // the engine has no terrain: every ground is a tagged collider
+      if (Footsteps* f = FootstepsComponent) {
+        f->materialType = groundTag;
+        f->onTerrain = false;
+      }
     }
   }
 
@@ -886,11 +921,17 @@ void FPSRigidBodyWalker::CalculateFallingDamage(float fallDistance) {
   if (FPSPlayer* player = FPSPlayerComponent) player->ApplyDamage(damage, nullptr, false);
 }
 
+bool FPSRigidBodyWalker::OwnContact(const eng::ContactPoint& p) const {
+  // Parts riding on the body (the lean collider) report their contacts here too.
+  return !p.thisCollider || p.thisCollider == capsule.get();
+}
+
 void FPSRigidBodyWalker::OnCollisionEnter(const eng::Collision& c) {
   if (!capsule || parentState || !OnPlatform(c.gameObject())) return;
   float limit = Bottom() + capsuleCheckRadius;
   for (const eng::ContactPoint& p : c.contacts) {
-    if (p.point.y >= limit || p.normal.y < std::cos(glm::radians(70.0f))) continue;
+    if (!OwnContact(p) || p.point.y >= limit || p.normal.y < std::cos(glm::radians(70.0f)))
+      continue;
     eng::Transform* platform = c.transform();
     transform().SetParent(platform, true);
     if (MouseLookComponent) {
@@ -907,11 +948,14 @@ void FPSRigidBodyWalker::OnCollisionStay(const eng::Collision& c) {
   if (!capsule) return;
   float bottom = Bottom();
   float limit = bottom + capsuleCheckRadius;
+  // The body's lowest contact, well down its bottom sphere, marks a slope under him; a
+  // wall only ever touches the sphere's side. (No contact lies below the bottom itself.)
+  float slopeBand = bottom + capsule->radius - 0.2f;
   for (const eng::ContactPoint& p : c.contacts) {
-    if (p.point.y >= limit) continue;
+    if (!OwnContact(p) || p.point.y >= limit) continue;
     lowpos = std::min(lowpos, p.point.y);
-    capsuleTooSteep = SlopeDegrees(p.normal) > static_cast<float>(slopeLimit) && !inWater &&
-                      lowpos < bottom - 0.2f;
+    capsuleTooSteep =
+        SlopeDegrees(p.normal) > static_cast<float>(slopeLimit) && !inWater && lowpos < slopeBand;
   }
 }
 

@@ -23,6 +23,7 @@ class SphereCollider;
 namespace game {
 
 class CameraControl;
+class Footsteps;
 class FPSPlayer;
 class InputControl;
 class SmoothMouseLook;
@@ -206,6 +207,7 @@ class FPSRigidBodyWalker : public eng::Behaviour {
   eng::Ref<SmoothMouseLook> MouseLookComponent;
   eng::Ref<CameraControl> CameraControlComponent;
   eng::Ref<eng::Animator> CameraAnimatorComponent;
+  eng::Ref<Footsteps> FootstepsComponent;  // on the camera; told the ground's tag
 
   // Damage for a fall of `fallDistance` units.
   void CalculateFallingDamage(float fallDistance);
@@ -233,6 +235,7 @@ class FPSRigidBodyWalker : public eng::Behaviour {
   void Lean(float now);
   void SetFriction(bool moving);
   bool Alive() const;
+  bool OwnContact(const eng::ContactPoint& p) const;
 
   eng::Ref<eng::Rigidbody> body_;
   eng::PhysicMaterial material_;

@@ -176,5 +176,20 @@ TEST_F(PhysicsWorld, MeshColliderHitsFaceTheRayFromEitherSide) {
   EXPECT_FALSE(Physics::Raycast({6, 5, 0}, {0, -1, 0}, hit));
 }
 
+TEST_F(Queries, EveryKindOfQueryCountsOnceInTheStats) {
+  std::vector<RaycastHit> hits;
+  const uint64_t before = phys->stats().queries;
+  Physics::Raycast({0, 0, 0}, {0, 0, 1});
+  Physics::RaycastAll({0, 0, 0}, {0, 0, 1});  // several hits, one query
+  Physics::RaycastNonAlloc({0, 0, 0}, {0, 0, 1}, hits);
+  Physics::Linecast({0, 0, 0}, {0, 0, 20});
+  Physics::SphereCast({0, 0, 0}, 0.2f, {0, 0, 1}, hits.emplace_back());
+  Physics::CapsuleCast({0, 0, 0}, {0, 1, 0}, 0.2f, {0, 0, 1}, hits.emplace_back());
+  Physics::CheckCapsule({0, 0, 10}, {0, 1, 10}, 0.3f);
+  Physics::OverlapSphere({0, 0, 5}, 1);
+  Physics::Raycast({0, 0, 0}, {0, 0, 0});  // refused, still asked
+  EXPECT_EQ(phys->stats().queries - before, 9u);
+}
+
 }  // namespace
 }  // namespace physics_test

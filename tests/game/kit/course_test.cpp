@@ -159,4 +159,20 @@ TEST_F(Course, NoSoldierSeesIntoTheCourse) {
   }
 }
 
+TEST_F(Course, ThePlayersLeanColliderIsAShotOnlyPartOfHisBodyOffUntilHeLeans) {
+  auto* walker = world.FindObjectOfType<game::FPSRigidBodyWalker>();
+  ASSERT_NE(walker, nullptr);
+  eng::GameObject* upper = walker->leanCol;
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(upper->name, "LeanCollider");
+  EXPECT_EQ(upper->layer, 20);
+  EXPECT_EQ(upper->transform().parent(), &walker->transform());
+  EXPECT_NE(upper->GetComponent<eng::CapsuleCollider>(), nullptr);
+  EXPECT_FALSE(upper->activeSelf());
+  EXPECT_FALSE(walker->clipMask.Contains(20));  // his own checks never see it
+  for (int layer : {0, 1, 11, 13}) EXPECT_TRUE(eng::Physics::GetIgnoreLayerCollision(20, layer));
+  ASSERT_NE(walker->leanObj, nullptr);
+  EXPECT_EQ(walker->leanObj->transform().parent(), &walker->transform());
+}
+
 }  // namespace

@@ -1,7 +1,16 @@
 // The walker on a small course built in code: a floor and whatever block, wall, deck or
 // ceiling a case needs, with the player's input record driven by hand.
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
 
+#include "engine/anim/anim_system.hpp"
+#include "engine/anim/animator.hpp"
+#include "engine/audio/audio_system.hpp"
+#include "game/frontend/sound_manager.hpp"
+#include "game/kit/movement_pieces.hpp"
 #include "kit_fixture.hpp"
 
 namespace kit_test {
@@ -11,6 +20,10 @@ class WalkerWorld : public KitWorld {
  protected:
   game::FPSRigidBodyWalker* walker = nullptr;
   eng::Rigidbody* body = nullptr;
+  GameObject* floor = nullptr;
+  eng::audio::AudioSystem* audio = nullptr;
+  eng::Animator* camAnim = nullptr;
+  game::Footsteps* footsteps = nullptr;
 
   void SetUp() override {
     BuildLevel();
@@ -24,7 +37,42 @@ class WalkerWorld : public KitWorld {
     walker->allowJumping = walker->allowCrouch = true;
     walker->fallDamageThreshold = 3;
     walker->fallDamageMultiplier = 5;
-    Box({0, -0.5f, 0}, {80, 1, 80});
+    floor = Box({0, -0.5f, 0}, {80, 1, 80});
+  }
+
+  // Sound on, one-shot players in the pool, the footstep player and the game's camera
+  // animator on the camera: what the walker plays and triggers can be read back. Before
+  // the first frame, so the walker links them.
+  void HearAndWatch() {
+    const std::filesystem::path content =
+        std::filesystem::path(STRIKELINE_SOURCE_DIR_PATH) / "content";
+    eng::audio::AudioOptions options;
+    options.contentDir = content.string();
+    audio = world.AddSystem(std::make_unique<eng::audio::AudioSystem>(world, options));
+    world.AddSystem(std::make_unique<eng::anim::AnimSystem>(content));
+    GameObject* manager = world.CreateObject("Sound Manager");
+    for (int i = 0; i < 2; ++i) manager->AddComponent<eng::AudioSource>()->playOnAwake = false;
+    manager->AddComponent<game::ZarvoSoundManager>();
+    game::PoolEntry sounds;
+    for (int i = 0; i < 6; ++i) {
+      GameObject* one = world.CreateObject("One Shot");
+      one->AddComponent<eng::AudioSource>()->playOnAwake = false;
+      one->AddComponent<game::TempAudioTimer>();
+      one->SetActive(false);
+      sounds.pooledObjs.emplace_back(one);
+    }
+    game::OrvObjectPool::instance->objRegistry = {sounds};
+    // Off while it is added, so it wakes with its controller named.
+    look->gameObject()->SetActive(false);
+    camAnim = look->gameObject()->AddComponent<eng::Animator>();
+    camAnim->controller = "Camera";
+    look->gameObject()->SetActive(true);
+    footsteps = look->gameObject()->AddComponent<game::Footsteps>();
+  }
+  // How often a clip has started.
+  int Played(const std::string& clip) const {
+    return static_cast<int>(std::count_if(audio->history().begin(), audio->history().end(),
+                                          [&](const auto& r) { return r.clip == clip; }));
   }
 
   eng::GameObject* Box(vec3 center, vec3 size, float tiltX = 0) {
@@ -40,6 +88,20 @@ class WalkerWorld : public KitWorld {
     phys->SyncTransforms();
   }
   vec3 Pos() const { return player->transform().position(); }
+  // A press of jump as the record has it: down this frame, then held.
+  void PressJump() {
+    input->jumpPress = input->jumpHold = true;
+    Run(1);
+    input->jumpPress = false;
+  }
+  // Runs until the jump under way has landed.
+  void Land() {
+    for (int i = 0; i < 300 && walker->jumping; ++i) Run(1);
+  }
+  float Now() const { return eng::Time::time(); }
+  void RunUntil(float t) {
+    while (Now() < t) Run(1);
+  }
 };
 
 TEST_F(WalkerWorld, SprintModesActOnHoldLength) {
@@ -230,6 +292,228 @@ TEST_F(WalkerWorld, UnworkableValuesFallBackToTheirDefaults) {
   input->moveY = 1;
   RunSeconds(0.5f);
   EXPECT_TRUE(std::isfinite(Pos().z));
+}
+
+TEST_F(WalkerWorld, ASecondCrouchPressInsideTheDelayActsOnlyIfHeldUntilItEnds) {
+  struct Case {
+    float secondHold;  // the second press comes 0.25 s after the first
+    bool crouchedAfter;
+  };
+  const Case cases[] = {{0.1f, true}, {0.6f, false}};
+  Begin();
+  RunSeconds(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secondHold);
+    walker->crouched = false;
+    walker->lastCrouchTime = -16;
+    float first = Now();
+    input->crouchHold = true;
+    RunSeconds(0.1f);
+    input->crouchHold = false;
+    RunUntil(first + 0.25f);
+    ASSERT_TRUE(walker->crouched);
+    input->crouchHold = true;
+    RunUntil(first + 0.25f + std::min(c.secondHold, 0.27f));
+    EXPECT_TRUE(walker->crouched);  // inside the delay nothing changes
+    RunUntil(first + 0.25f + c.secondHold);
+    input->crouchHold = false;
+    RunSeconds(0.5f);
+    EXPECT_EQ(walker->crouched, c.crouchedAfter);
+  }
+}
+
+TEST_F(WalkerWorld, ASecondJumpWaitsForReleaseAndTheHopDelayAfterLanding) {
+  struct Case {
+    const char* what;
+    bool released;  // let go between landing and the second press
+    float pressAfterLanding;
+    int jumps;
+  };
+  const Case cases[] = {
+      {"pressed again while still held", false, 0.6f, 1},
+      {"too soon after landing", true, 0.15f, 1},
+      {"released, after the delay", true, 0.6f, 2},
+  };
+  Begin();
+  RunSeconds(0.6f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    walker->jumps = 0;
+    input->jumpHold = false;
+    RunSeconds(0.6f);
+    PressJump();
+    ASSERT_TRUE(walker->jumping);
+    Land();
+    ASSERT_FALSE(walker->jumping);
+    float landed = Now();
+    if (c.released) input->jumpHold = false;
+    RunUntil(landed + c.pressAfterLanding);
+    PressJump();
+    input->jumpHold = false;
+    RunSeconds(1.5f);
+    EXPECT_EQ(walker->jumps, c.jumps);
+  }
+}
+
+TEST_F(WalkerWorld, AJumpAndItsLandingPlayTheirClipsAndMoveTheCamera) {
+  floor->tag = "Metal";
+  HearAndWatch();
+  player->jumpfx = "jump";
+  Begin();
+  RunSeconds(0.6f);
+  std::set<std::string> states;
+  PressJump();
+  input->jumpHold = false;
+  for (int i = 0; i < 120; ++i) {
+    Run(1);
+    states.insert(camAnim->currentStateName());
+  }
+  EXPECT_EQ(walker->jumps, 1);
+  EXPECT_EQ(walker->landings, 1);
+  EXPECT_EQ(Played("jump"), 1);
+  EXPECT_EQ(Played("land_metal"), 1);  // the ground's own landing clip
+  EXPECT_EQ(states.count("CamJump"), 1u);
+  EXPECT_EQ(states.count("CamLand"), 1u);
+}
+
+TEST_F(WalkerWorld, TheSteepSlopeCannotBeWalkedUpOrJumpedFromAndSlidesHimDown) {
+  // 50 degrees, rising along +z from its foot at z 2.
+  Box({0, 2.1f, 4}, {4, 0.4f, 6}, -50);
+  Begin();
+  input->moveY = 1;
+  RunSeconds(2.5f);
+  EXPECT_LT(Pos().y, 1.6f);
+  input->moveY = 0;
+  Place({0, 4.2f, 4});  // over its middle
+  RunSeconds(0.3f);
+  vec3 on = Pos();
+  PressJump();
+  input->jumpHold = false;
+  RunSeconds(1);
+  EXPECT_EQ(walker->jumps, 0);
+  EXPECT_LT(Pos().y, on.y - 0.3f);
+  EXPECT_LT(Pos().z, on.z - 0.2f);
+}
+
+TEST_F(WalkerWorld, APlatformCarriesHimAndSteppingOffLetsGo) {
+  GameObject* deck = Box({0, 1.9f, 0}, {3, 0.2f, 3});
+  auto* mover = deck->AddComponent<game::MovingPlatform>();
+  mover->pointA = {0, 1.9f, 0};
+  mover->pointB = {6, 1.9f, 0};
+  mover->speed = 2;
+  mover->pauseTime = 0.5f;
+  Place({0, 3.1f, 0});
+  Begin();
+  RunSeconds(0.4f);
+  EXPECT_EQ(player->transform().parent(), &deck->transform());
+  float x = Pos().x;
+  RunSeconds(1);
+  EXPECT_GT(Pos().x - x, 1.2f);  // the deck's 2 units a second, less the pause
+  EXPECT_NEAR(Pos().x, deck->transform().position().x, 0.1f);
+  input->moveY = 1;
+  RunSeconds(1.2f);
+  input->moveY = 0;
+  RunSeconds(0.5f);
+  EXPECT_EQ(player->transform().parent(), nullptr);
+  EXPECT_EQ(look->transform().parent(), nullptr);
+  EXPECT_LT(Pos().y, 1.2f);
+  float left = Pos().x;
+  RunSeconds(1);
+  EXPECT_NEAR(Pos().x, left, 0.05f);  // no longer carried
+}
+
+TEST_F(WalkerWorld, UnderWaterDrowningTicksEveryOneAndThreeQuarterSecondsAndSurfacingGasps) {
+  HearAndWatch();
+  player->gasp = "gasp";
+  player->hitPoints = player->maximumHitPoints = 100;
+  walker->holdBreathDuration = 3;
+  walker->drownDamage = 10;
+  GameObject* pool = world.CreateObject("Pool");
+  pool->transform().setPosition({0, 2, 0});
+  auto* water = pool->AddComponent<eng::BoxCollider>();
+  water->size = {6, 4, 6};
+  water->isTrigger = true;
+  pool->AddComponent<game::WaterZone>();
+  Begin();
+  RunSeconds(0.3f);
+  ASSERT_TRUE(walker->holdingBreath);
+  const float dive = walker->diveStartTime;
+  struct Tick {
+    float afterDive, damage;
+  };
+  const Tick ticks[] = {{2.9f, 0}, {3.1f, 10}, {4.6f, 10}, {4.9f, 20}, {6.4f, 20}, {6.7f, 30}};
+  for (const Tick& t : ticks) {
+    RunUntil(dive + t.afterDive);
+    EXPECT_FLOAT_EQ(100 - player->hitPoints, t.damage) << t.afterDive;
+  }
+  EXPECT_EQ(Played("gasp"), 0);
+  Place({10, 1, 0});  // out on the floor
+  RunSeconds(2);
+  EXPECT_EQ(Played("gasp"), 1);
+  EXPECT_FLOAT_EQ(100 - player->hitPoints, 30);
+}
+
+TEST_F(WalkerWorld, FootstepsFollowTheGroundsTag) {
+  floor->tag = "Stone";
+  Box({0, -0.49f, 7}, {4, 1, 6})->tag = "Wood";  // a board 1 cm proud of the floor
+  HearAndWatch();
+  Begin();
+  input->moveY = 1;
+  RunSeconds(3);
+  EXPECT_GT(footsteps->stepsByTag["Stone"], 0);
+  EXPECT_GT(footsteps->stepsByTag["Wood"], 0);
+  EXPECT_EQ(footsteps->stepsByTag.size(), 2u);
+  EXPECT_GT(Played("footstep_wood_1") + Played("footstep_wood_2"), 0);
+}
+
+TEST_F(WalkerWorld, TheCameraSmoothsQuickerForAMomentAfterAStep) {
+  Box({0, 0.2f, 6}, {4, 0.4f, 8});
+  Begin();
+  const float usual = rig->camSmoothSpeed;
+  ASSERT_NE(usual, 0.12f);
+  input->moveY = 1;
+  for (int i = 0; i < 240 && walker->stepsClimbed == 0; ++i) Run(1);
+  ASSERT_GT(walker->stepsClimbed, 0);
+  EXPECT_FLOAT_EQ(rig->camSmoothSpeed, 0.12f);
+  RunSeconds(0.2f);
+  EXPECT_FLOAT_EQ(rig->camSmoothSpeed, 0.12f);
+  input->moveY = 0;
+  RunSeconds(0.5f);
+  EXPECT_FLOAT_EQ(rig->camSmoothSpeed, usual);
+}
+
+TEST_F(WalkerWorld, LeaningCarriesTheHeadTheViewAndAShotOnlyColliderSideways) {
+  walker->allowLeaning = true;
+  walker->leanDistance = 0.6f;
+  GameObject* head = world.CreateObject("LeanHead", &player->transform());
+  GameObject* upper = world.CreateObject("LeanCollider", &player->transform());
+  upper->layer = 20;
+  upper->AddComponent<eng::CapsuleCollider>();
+  walker->leanObj = head;
+  walker->leanCol = upper;
+  // A crate the movement checks do not see, just where the leaned upper body goes.
+  GameObject* crate = Box({1.1f, 1.2f, 0}, {0.6f, 0.6f, 0.6f});
+  crate->layer = 5;
+  crate->AddComponent<eng::Rigidbody>()->mass = 5;
+  Begin();
+  RunSeconds(0.6f);
+  EXPECT_FALSE(upper->activeSelf());
+  const vec3 crateAt = crate->transform().position();
+  input->leanRightHold = true;
+  RunSeconds(0.8f);
+  const vec3 right = player->transform().right();
+  EXPECT_NEAR(walker->leanPos, 0.6f, 0.02f);
+  EXPECT_TRUE(upper->activeSelf());
+  EXPECT_NEAR(glm::dot(head->transform().position() - Pos(), right), walker->leanPos, 1e-3f);
+  EXPECT_NEAR(glm::dot(rig->transform().position() - Pos(), right), walker->leanPos, 1e-3f);
+  EXPECT_NEAR(glm::dot(upper->transform().position() - Pos(), right), walker->leanPos, 1e-3f);
+  EXPECT_NEAR(Pos().x, 0, 0.01f);  // the body stays
+  EXPECT_LT(glm::length(crate->transform().position() - crateAt), 0.01f);
+  input->leanRightHold = false;
+  RunSeconds(0.8f);
+  EXPECT_FALSE(upper->activeSelf());
+  EXPECT_NEAR(walker->leanPos, 0, 0.02f);
+  EXPECT_NEAR(glm::dot(rig->transform().position() - Pos(), right), 0, 0.02f);
 }
 
 }  // namespace
