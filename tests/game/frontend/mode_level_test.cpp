@@ -2,11 +2,14 @@
 // driven through their own buttons.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/platform/analytics.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
@@ -15,6 +18,7 @@
 #include "game/frontend/level_selection.hpp"
 #include "game/frontend/mode_selection.hpp"
 #include "tests/game/frontend/frontend_test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -414,6 +418,70 @@ TEST(MenuPanels, ControlsAndTextsAreLargeEnoughAt1280x720) {
     }
     if (std::string(prefab) != "VersusIntro") {  // the intro has none
       EXPECT_GT(controls, 0);
+    }
+  }
+}
+
+TEST(MenuPanels, ShortListsFailTheContentCheckNamingObjectAndField) {
+  struct Cut {
+    const char* prefab;
+    const char* object;  // child path of the component's object, "" for the root
+    const char* component;
+    const char* field;
+    size_t keep;
+    const char* message;
+  };
+  const Cut cuts[] = {
+      {"MenuLevelPanel", "", "NewLevelSelection", "LevelGlows", 19,
+       "object \"LevelPanel\": field \"NewLevelSelection.LevelGlows\": needs 20 entries"},
+      {"MenuLevelPanel", "", "NewLevelSelection", "Levels", 5,
+       "object \"LevelPanel\": field \"NewLevelSelection.Levels\": needs 20 entries"},
+      {"MenuLevelPanel", "", "NewLevelSelection", "levelsToPlayToUnlockNewEnvironment", 3,
+       "field \"NewLevelSelection.levelsToPlayToUnlockNewEnvironment\": needs 5 entries"},
+      {"VersusIntro", "Count", "CountDownScript", "countDownClips", 4,
+       "object \"VersusIntro/Count\": field \"CountDownScript.countDownClips\": needs 5 entries"},
+      {"VersusIntro", "", "WaitingScreen", "levelNumber", 7,
+       "object \"VersusIntro\": field \"WaitingScreen.levelNumber\": needs 8 entries"},
+      {"VersusIntro", "", "WaitingScreen", "PlayerSprites", 3,
+       "field \"WaitingScreen.PlayerSprites\": needs 4 entries"},
+      {"VersusIntro", "", "WaitingScreen", "FemaleNames", 0,
+       "field \"WaitingScreen.FemaleNames\": needs 2 entries"},
+  };
+  auto read = [](const std::string& prefab) {
+    std::ifstream in(std::string(STRIKELINE_SOURCE_DIR_PATH) + "/content/prefabs/" + prefab +
+                     ".prefab.json");
+    return nlohmann::json::parse(in);
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.field);
+    Menu m;
+    eng::test::ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "prefabs");
+    eng::test::WriteBytes(dir.path() / "build.json", R"({"scenes": []})");
+    for (const char* p : {"MenuTeamPanel", "MenuTrainingPanel"})
+      eng::test::WriteBytes(dir.path() / "prefabs" / (std::string(p) + ".prefab.json"),
+                            read(p).dump());
+    nlohmann::json prefab = read(c.prefab);
+    // The intact prefab passes; cut one list and it fails.
+    for (bool cut : {false, true}) {
+      nlohmann::json j = prefab;
+      nlohmann::json* obj = &j["root"];
+      if (*c.object)
+        for (auto& ch : (*obj)["children"])
+          if (ch["name"] == c.object) obj = &ch;
+      for (auto& comp : (*obj)["components"])
+        if (comp["type"] == c.component && cut) {
+          auto& list = comp[c.field];
+          list.erase(list.begin() + c.keep, list.end());
+        }
+      eng::test::WriteBytes(dir.path() / "prefabs" / (std::string(c.prefab) + ".prefab.json"),
+                            j.dump());
+      eng::SceneLibrary lib(m.world, dir.path());
+      bool found = false;
+      for (auto& p : lib.CheckAll()) {
+        found |= p.find(c.message) != std::string::npos;
+      }
+      EXPECT_EQ(found, cut);
     }
   }
 }
