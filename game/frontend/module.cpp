@@ -1,7 +1,10 @@
 #include "game/frontend/module.hpp"
 
 #include "game/frontend/boot.hpp"
+#include "game/frontend/level_manager.hpp"
+#include "game/frontend/level_selection.hpp"
 #include "game/frontend/loading.hpp"
+#include "game/frontend/mode_selection.hpp"
 #include "game/frontend/placeholders.hpp"
 #include "game/frontend/sound_manager.hpp"
 
@@ -18,5 +21,9 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<MenuPlaceholder>();
   eng::Register<LevelPlaceholder>();
   eng::Register<IntroCard>();
+  eng::Register<ModeSelection>();
+  eng::Register<NewLevelSelection>();
+  eng::Register<LevelManager>();
+  AddLevelSelectionChecks();
 }
 }  // namespace game::frontend
