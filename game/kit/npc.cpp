@@ -230,7 +230,7 @@ void AI::IgnorePlayerCollisionOnce() {
 
 eng::Routine AI::SpawnNPC() {
   co_await eng::WaitForSeconds(kSpawnWait);
-  if (!agent) agent = GetComponent<eng::NavMeshAgent>();
+  Links();  // parts added after the brain are in place by now
   if (!agent || !playerObj || !FPSWalker) {
     if (!missingLogged_) {
       missingLogged_ = true;
