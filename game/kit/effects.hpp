@@ -29,7 +29,7 @@ class WeaponEffects : public eng::Behaviour {
   SL_COMPONENT(WeaponEffects)
  public:
   static constexpr int kRing = 8;
-  static constexpr float kTracerTime = 0.06f;
+  static constexpr float kTracerTime = 0.1f;
   static constexpr float kTracerLength = 6;
   static constexpr float kPuffTime = 0.2f;
 
