@@ -27,6 +27,7 @@
 #include "engine/core/module.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -104,6 +105,7 @@ struct Run {
   bool noticed = false;
   bool offMesh = false;
   int offMeshMessages = 0;
+  float playerTop = 0;  // the top of the player's capsule at the end
 };
 
 struct Setup {
@@ -197,6 +199,11 @@ class Bench {
       r.shots = game::NPCAttack::totalShots;
       r.hits = game::NPCAttack::hitsOnPlayer;
       if (player) r.hpLost = hp0 - player->hitPoints;
+      if (player) {
+        auto* w = player->GetComponent<game::FPSRigidBodyWalker>();
+        float h = w && w->capsule ? w->capsule->height : 2;
+        r.playerTop = player->transform().position().y + 0.5f * h;
+      }
     }
     eng::Prefs::SetCurrent(nullptr);
     spdlog::set_default_logger(previous);
@@ -288,7 +295,10 @@ int main(int argc, char** argv) {
   Setup low = duel;
   low.crouch = true;
   Run c = bench.Play(Arena(bench.scene(), covered), low);
-  std::printf("crouched behind a 1.2 cover: %d shots, %d hits\n", c.shots, c.hits);
+  std::printf(
+      "crouched behind a 1.2 cover: %d shots, %d hits (first seen at %.2f s; the "
+      "crouched capsule's top at %.2f)\n",
+      c.shots, c.hits, c.firstSeen, c.playerTop);
   Verdict(c.hits == 0, "no hits behind cover");
   allOk = allOk && c.hits == 0;
 
