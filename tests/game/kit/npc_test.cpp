@@ -12,6 +12,7 @@
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/nav/nav_system.hpp"
 #include "engine/platform/random.hpp"
+#include "game/kit/damage_indicator.hpp"
 #include "tests/game/kit/kit_fixture.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -254,6 +255,43 @@ TEST_F(NpcWorld, CloseShotsHitTheRememberedPointExactly) {
   for (int i = 0; i < 10; ++i) n.attack->FireOneShot();
   EXPECT_EQ(NPCAttack::hitsOnPlayer, 10);
   EXPECT_LT(player->hitPoints, hp);
+}
+
+TEST_F(NpcWorld, AHitOnThePlayerPointsTheIndicatorAtTheShooterAndItFades) {
+  Level();
+  player->hitPoints = 1e6f;
+  rig->transform().setRotation(eng::math::Identity());  // the view looks along +Z
+  struct Case {
+    const char* where;
+    vec3 at;
+    float bearing;
+  } cases[] = {
+      {"ahead", {0, 0, 8}, 0},
+      {"right", {8, 0, 0}, 90},
+      {"left", {-8, 0, 0}, -90},
+      {"behind", {0, 0, -8}, 180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Npc n = Soldier(c.where, 2, c.at, 0, false);
+    AimAtPlayer(n);
+    n.ai->lastVisibleTargetPosition = player->transform().position();
+    n.attack->FireOneShot();
+    game::DamageIndicator* d = game::DamageIndicator::Find();
+    ASSERT_NE(d, nullptr);
+    EXPECT_GT(d->Strength(), 0.95f);
+    EXPECT_NEAR(std::abs(d->Bearing()), std::abs(c.bearing), 3);
+    if (c.bearing != 0 && c.bearing != 180) {
+      EXPECT_GT(d->Bearing() * c.bearing, 0);
+    }
+    RunSeconds(0.5f);
+    EXPECT_GT(d->Strength(), 0.3f);
+    EXPECT_LT(d->Strength(), 0.7f);
+    RunSeconds(0.6f);
+    EXPECT_EQ(d->Strength(), 0);
+    world.Destroy(n.root);
+    Run();
+  }
 }
 
 TEST_F(NpcWorld, AWallBlocksSightAndShotsAColliderBehindThePlayerDoesNot) {
