@@ -252,6 +252,7 @@ int main(int argc, char** argv) {
   Setup crowd;
   crowd.seconds = seconds;
   Run empty = bench.Play(Arena(bench.scene(), json::array()), crowd);
+  bool worstOk = true;
   std::printf("%8d  %16s  %14.3f  %5d\n", 0, "-", empty.worstFrameMs, empty.shots);
   for (int n : {10, 20, 40}) {
     Run r = bench.Play(Arena(bench.scene(), Crowd(n)), crowd);
@@ -259,8 +260,10 @@ int main(int argc, char** argv) {
     std::printf("%8d  %16.4f  %14.3f  %5d\n", n, per, r.worstFrameMs, r.shots);
     bool ok = per <= 0.5;
     if (n == 40) ok = ok && r.worstFrameMs <= empty.worstFrameMs + 2;
-    allOk = allOk && ok;
+    worstOk = worstOk && ok;
   }
+  Verdict(worstOk, "at most 0.5 ms per soldier per game second; worst frame at 40 within 2 ms");
+  allOk = allOk && worstOk;
 
   // The duel: the player stands at the start (0, 1, -20), the enemy 12 units north.
   Setup duel;

@@ -412,10 +412,77 @@ TEST_F(NpcWorld, LiveSoldiersShootAPlayerAboveThemAndOneOffTheMeshIdlesLoggingOn
   lost.root->SetActive(false);
   lost.root->SetActive(true);
   RunSeconds(1);
+  EXPECT_EQ(lost.root->GetComponents<eng::AudioSource>().size(), 2u) << "voices added per enable";
   int messages = 0;
   for (const std::string& l : log.Lines())
     messages += l.find("NPC can't find Navmesh") != std::string::npos;
   EXPECT_EQ(messages, 1);
+}
+
+}  // namespace
+}  // namespace kit_test
+
+namespace kit_test {
+namespace {
+
+TEST_F(NpcWorld, BadSetUpsIdleOrGuardWithOneLineAndNeverShoot) {
+  Level();
+  Build();
+  GameObject* routeObj = world.CreateObject("Route");
+  auto* route = routeObj->AddComponent<game::WaypointGroup>();
+  GameObject* p1 = world.CreateObject("P1", &routeObj->transform());
+  p1->transform().setPosition({6, 0, 20});
+  route->wayPoints = {p1, nullptr};
+  struct Case {
+    const char* what;
+    int firstWaypoint;
+    bool dropAttack;
+    const char* line;  // expected once in the log; empty: none
+  } cases[] = {
+      {"first point out of range", 5, false, "is missing; it guards its start"},
+      {"first point null", 2, false, "is missing; it guards its start"},
+      {"no NPCAttack", 1, true, ""},
+  };
+  PlacePlayer({0, 1, -28});  // far behind: nobody fights
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::test::LogCapture log;
+    Npc n = Soldier(c.what, 2, {-6, 0, 20}, 0, true);
+    n.ai->standWatch = false;
+    n.ai->waypointGroup = route;
+    n.ai->firstWaypoint = c.firstWaypoint;
+    if (c.dropAttack) {
+      world.Destroy(n.attack);
+      n.ai->NPCAttackComponent = nullptr;
+      AimAtPlayer(n);
+      n.ai->StartCoroutine(n.ai->Shoot(), "Shoot");
+    }
+    int shots = NPCAttack::totalShots;
+    RunSeconds(2);
+    EXPECT_EQ(NPCAttack::totalShots, shots);
+    EXPECT_FALSE(n.ai->offMesh());
+    int lines = 0;
+    for (const std::string& l : log.Lines())
+      lines += *c.line && l.find(c.line) != std::string::npos;
+    EXPECT_EQ(lines, *c.line ? 1 : 0);
+    if (*c.line) {
+      // Guarding: back at its own start, not off towards the route.
+      EXPECT_LT(glm::distance(n.root->transform().position(), vec3(-6, 0, 20)), 1.5f);
+    }
+    world.Destroy(n.root);
+    Run();
+  }
+  // Without the level's NPC Manager a soldier says so once and stays where it is.
+  world.Destroy(registry->gameObject());
+  Run();
+  eng::test::LogCapture log;
+  Npc alone = Soldier("Alone", 2, {0, 0, 8}, 180, true);
+  RunSeconds(2);
+  int lines = 0;
+  for (const std::string& l : log.Lines()) lines += l.find("NPC Manager") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(NPCAttack::totalShots, 0);
+  EXPECT_FALSE(alone.ai->attacking());
 }
 
 }  // namespace
