@@ -59,6 +59,12 @@ class NpcWorld : public KitWorld {
     go->transform().setPosition(centre);
     go->AddComponent<eng::BoxCollider>()->size = size;
     if (walkable) go->AddComponent<eng::NavMeshStatic>()->walkable = true;
+    return go;
+  }
+  // A wall the navigation mesh is cut around.
+  GameObject* Obstacle(const std::string& name, vec3 centre, vec3 size) {
+    GameObject* go = Box(name, centre, size);
+    go->AddComponent<eng::NavMeshStatic>()->walkable = false;
     phys->SyncTransforms();
     return go;
   }
@@ -419,12 +425,6 @@ TEST_F(NpcWorld, LiveSoldiersShootAPlayerAboveThemAndOneOffTheMeshIdlesLoggingOn
   EXPECT_EQ(messages, 1);
 }
 
-}  // namespace
-}  // namespace kit_test
-
-namespace kit_test {
-namespace {
-
 TEST_F(NpcWorld, BadSetUpsIdleOrGuardWithOneLineAndNeverShoot) {
   Level();
   Build();
@@ -483,6 +483,24 @@ TEST_F(NpcWorld, BadSetUpsIdleOrGuardWithOneLineAndNeverShoot) {
   EXPECT_EQ(lines, 1);
   EXPECT_EQ(NPCAttack::totalShots, 0);
   EXPECT_FALSE(alone.ai->attacking());
+}
+
+TEST_F(NpcWorld, AnEnemyChasesAPlayerWhoHidesBehindAWallAndShootsAgain) {
+  Level();
+  Obstacle("Wall", {0, 1.5f, 4}, {8, 3, 0.5f});
+  Build();
+  player->hitPoints = 1e6f;
+  PlacePlayer({8, 1, 0});  // in the open, right of the wall
+  Npc hunter = Soldier("Hunter", 2, {0, 0, 12}, 180, true);
+  RunSeconds(4);
+  ASSERT_GT(NPCAttack::hitsOnPlayer, 0) << "never shot him in the open";
+  PlacePlayer({0, 1, 0});  // behind the wall's middle
+  RunSeconds(1.5f);
+  int hitsBefore = NPCAttack::hitsOnPlayer;
+  eng::vec3 from = hunter.root->transform().position();
+  RunSeconds(8);
+  EXPECT_GT(glm::distance(hunter.root->transform().position(), from), 2) << "never moved";
+  EXPECT_GT(NPCAttack::hitsOnPlayer, hitsBefore) << "lost him behind the wall";
 }
 
 }  // namespace
