@@ -162,6 +162,15 @@ void AI::OnEnable() {
   }
 }
 
+void AI::OnDisable() {
+  // A disabled brain (a dead soldier) neither thinks nor walks.
+  StopAllCoroutines();
+  attacking_ = false;
+  turning = false;
+  attackFinished = true;
+  if (agent && agent->enabled()) agent->SetEnabled(false);
+}
+
 void AI::Start() {
   NPCRegistryComponent = NPCRegistry::Find();
   if (!NPCRegistryComponent) {

@@ -175,6 +175,7 @@ class AI : public eng::Behaviour {
 
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
   void Start() override;
 
   static void Reflect(eng::Reflector<AI>& r);

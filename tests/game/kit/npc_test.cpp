@@ -503,5 +503,24 @@ TEST_F(NpcWorld, AnEnemyChasesAPlayerWhoHidesBehindAWallAndShootsAgain) {
   EXPECT_GT(NPCAttack::hitsOnPlayer, hitsBefore) << "lost him behind the wall";
 }
 
+TEST_F(NpcWorld, ADeadSoldierStopsShootingAndWalking) {
+  Level();
+  Build();
+  player->hitPoints = 1e6f;
+  Npc n = Soldier("Doomed", 2, {0, 0, 8}, 180, true);
+  RunSeconds(3);
+  ASSERT_GT(NPCAttack::totalShots, 0);
+  n.body->ApplyDamage(1000, vec3(0, 0, 1), vec3(0), &rifle->transform(), true, false, nullptr, 0,
+                      false);
+  ASSERT_TRUE(n.body->isDead);
+  RunSeconds(0.5f);  // a shot already on its way may land
+  int shots = NPCAttack::totalShots;
+  vec3 at = n.root->transform().position();
+  RunSeconds(3);
+  EXPECT_EQ(NPCAttack::totalShots, shots);
+  EXPECT_LT(glm::distance(n.root->transform().position(), at), 0.01f);
+  EXPECT_FALSE(n.ai->attacking());
+}
+
 }  // namespace
 }  // namespace kit_test
