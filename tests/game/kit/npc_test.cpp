@@ -522,5 +522,31 @@ TEST_F(NpcWorld, ADeadSoldierStopsShootingAndWalking) {
   EXPECT_FALSE(n.ai->attacking());
 }
 
+TEST_F(NpcWorld, AShotAtTheLeanColliderHurtsThePlayerOnce) {
+  Level();
+  player->hitPoints = 1000;
+  // The leaned upper body, out to the player's right, on its own layer.
+  GameObject* lean = world.CreateObject("LeanCollider", &player->transform());
+  lean->layer = 20;
+  lean->transform().setLocalPosition({1.2f, 0.6f, 0});
+  lean->AddComponent<eng::SphereCollider>()->radius = 0.3f;
+  auto* leanDamage = lean->AddComponent<game::LeanColliderDamage>();
+  phys->SyncTransforms();
+  Npc n = Soldier("Flanker", 2, {1.2f, 0, 8}, 180, false);
+  n.ai->target = lean;  // as it aims at a leaning player
+  n.ai->targetEyeHeight = 0;
+  n.ai->lastVisibleTargetPosition = lean->transform().position();
+  n.attack->FireOneShot();
+  ASSERT_EQ(n.attack->hitObject.get(), lean);
+  float once = 1000 - player->hitPoints;
+  EXPECT_NEAR(once, n.attack->damageAmt, 1e-3f);
+  // The same attacker again in the same frame (the body and the lean collider of one shot).
+  EXPECT_FALSE(leanDamage->ApplyDamage(10, &n.root->transform(), false));
+  EXPECT_NEAR(1000 - player->hitPoints, once, 1e-3f);
+  Run();
+  EXPECT_TRUE(leanDamage->ApplyDamage(10, &n.root->transform(), false));
+  EXPECT_NEAR(1000 - player->hitPoints, once + 10, 1e-3f);
+}
+
 }  // namespace
 }  // namespace kit_test
