@@ -56,17 +56,11 @@ void CharacterDamage::ApplyDamage(float damage, eng::vec3 attackDir, eng::vec3 a
   // A body takes no more hits once dead: no second kill, no second payout.
   if (isDead) return;
   (void)attackerPos;
-  (void)isExplosion;
   AI* ai = AIComponent;
   FPSPlayer* player = isPlayer ? FPSPlayer::Find() : nullptr;
 
   if (!isMissile && isHeliEnemy) damage = 7;
-  if (ai && !ai->damaged && attacker) {
-    // Turning on the attacker is the NPC brain's; remember who it was.
-    ai->damaged = true;
-    if (isPlayer && !ai->ignoreFriendlyFire) ai->playerAttacked = true;
-    ai->target = attacker->root()->gameObject();
-  }
+  React(attacker, isPlayer, isExplosion);
 
   if (hitPoints - damage > 0) {
     bool backstab = false;
@@ -114,6 +108,31 @@ void CharacterDamage::ApplyDamage(float damage, eng::vec3 attackDir, eng::vec3 a
     // enemy falling as a rag doll would leave the mission running.
     if (MyNPCWaveManager::instance) MyNPCWaveManager::instance->Check_If_All_Enemies_Dead();
   }
+}
+
+void CharacterDamage::React(eng::Transform* attacker, bool isPlayer, bool isExplosion) {
+  AI* ai = AIComponent;
+  // A soldier shrugs off the first hits; once hurt past the threshold it turns on whoever
+  // hits it next, unless that was an explosion or a friend.
+  if (!ai || ai->damaged || ai->huntPlayer || !attacker || isExplosion) return;
+  if (hitPoints >= AI::kReactFraction * fullHitPoints_) return;
+  FPSPlayer* player = FPSPlayer::Find();
+  bool byPlayer = isPlayer || (player && attacker->root() == player->transform().root());
+  if (byPlayer) {
+    if (ai->ignoreFriendlyFire || !player) return;
+    ai->target = player->gameObject();
+    ai->TargetAIComponent = nullptr;
+    ai->targetEyeHeight = ai->PlayerEyeHeight();
+    ai->playerAttacked = true;
+    ai->damaged = true;
+    return;
+  }
+  AI* other = attacker->gameObject()->GetComponentInParent<AI>();
+  if (!other || other == ai || other->factionNum == ai->factionNum) return;
+  ai->target = other->gameObject();
+  ai->TargetAIComponent = other;
+  ai->targetEyeHeight = other->eyeHeight;
+  ai->damaged = true;
 }
 
 void CharacterDamage::AiDie(int factionNo) {

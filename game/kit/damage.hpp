@@ -46,12 +46,16 @@ class CharacterDamage : public eng::Behaviour {
   // The scene binds the death event here, with the soldier's faction as the argument.
   void AiDie(int factionNo);
   void Die();
+  // Hit points it started with.
+  float initialHitPoints() const { return fullHitPoints_; }
 
   void Awake() override;
 
   static void Reflect(eng::Reflector<CharacterDamage>& r);
 
  private:
+  // Turning on the attacker, before the hit counts.
+  void React(eng::Transform* attacker, bool isPlayer, bool isExplosion);
   eng::Routine FallOver(eng::vec3 away);
   void DropItem();
   float fullHitPoints_ = 100;

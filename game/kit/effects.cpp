@@ -8,6 +8,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/render/renderers.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/damage.hpp"
@@ -27,9 +28,89 @@ namespace game {
 
 void WeaponEffects::Reflect(eng::Reflector<WeaponEffects>&) {}
 
-void WeaponEffects::ImpactEffects(eng::Collider*, eng::vec3, bool, bool, eng::vec3) {}
+eng::GameObject* WeaponEffects::Next(std::vector<Shown>& ring, int& next, bool tracer) {
+  if (static_cast<int>(ring.size()) < kRing) {
+    eng::GameObject* go = world().CreateObject(tracer ? "Tracer" : "Impact Puff");
+    if (tracer) {
+      auto* line = go->AddComponent<eng::LineRenderer>();
+      line->setPositionCount(2);
+      line->startWidth = 0.03f;
+      line->endWidth = 0.015f;
+      line->startColor = eng::Color(1, 0.9f, 0.55f, 1);
+      line->endColor = eng::Color(1, 0.75f, 0.3f, 0.6f);
+      line->material().shader = eng::render::Shader::Additive;
+    } else {
+      go->AddComponent<eng::MeshFilter>()->mesh = "Sphere";
+      auto* r = go->AddComponent<eng::MeshRenderer>();
+      r->material().shader = eng::render::Shader::Unlit;
+      r->material().color = eng::Color(0.62f, 0.6f, 0.56f, 1);
+      go->transform().setLocalScale(eng::vec3(0.18f));
+    }
+    ring.push_back({go, 0});
+    next = static_cast<int>(ring.size()) - 1;
+  } else {
+    next = (next + 1) % kRing;
+  }
+  Shown& s = ring[static_cast<size_t>(next)];
+  if (!s.obj) {
+    // Lost with a scene change: make it again in place.
+    std::vector<Shown> fresh;
+    ring.swap(fresh);
+    return Next(ring, next, tracer);
+  }
+  if (!s.obj->activeSelf()) ++showing_;
+  s.obj->SetActive(true);
+  return s.obj.get();
+}
+
+void WeaponEffects::ImpactEffects(eng::Collider*, eng::vec3 hitPoint, bool, bool meleeAttack,
+                                  eng::vec3 rayNormal) {
+  if (meleeAttack) return;
+  eng::GameObject* puff = Next(puffs_, nextPuff_, false);
+  puff->transform().setPosition(hitPoint + rayNormal * 0.05f);
+  puffs_[static_cast<size_t>(nextPuff_)].until = eng::Time::time() + kPuffTime;
+}
+
 void WeaponEffects::BulletMarks(const eng::RaycastHit&, bool) {}
-void WeaponEffects::BulletTracers(eng::vec3, eng::vec3, float, float, bool) {}
+
+void WeaponEffects::BulletTracers(eng::vec3 direction, eng::vec3 position, float tracerDist, float,
+                                  bool) {
+  float len = glm::length(direction);
+  if (len < 1e-5f) return;
+  direction /= len;
+  eng::vec3 from = position + direction * std::min(tracerDist, 0.0f) * 0.1f;
+  eng::GameObject* go = Next(tracers_, nextTracer_, true);
+  auto* line = go->GetComponent<eng::LineRenderer>();
+  line->SetPosition(0, from);
+  line->SetPosition(1, from + direction * kTracerLength);
+  tracers_[static_cast<size_t>(nextTracer_)].until = eng::Time::time() + kTracerTime;
+}
+
+int WeaponEffects::tracersShown() const {
+  int n = 0;
+  for (const Shown& s : tracers_) n += s.obj && s.obj->activeSelf();
+  return n;
+}
+
+int WeaponEffects::puffsShown() const {
+  int n = 0;
+  for (const Shown& s : puffs_) n += s.obj && s.obj->activeSelf();
+  return n;
+}
+
+void WeaponEffects::Update() {
+  if (showing_ <= 0) return;
+  const float now = eng::Time::time();
+  for (std::vector<Shown>* ring : {&tracers_, &puffs_}) {
+    for (Shown& s : *ring) {
+      if (s.obj && s.obj->activeSelf() && now >= s.until) {
+        s.obj->SetActive(false);
+        --showing_;
+      }
+    }
+  }
+  if (showing_ < 0) showing_ = 0;
+}
 
 // ---- shells ----
 

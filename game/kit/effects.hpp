@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/component.hpp"
 #include "game/kit/projectiles.hpp"
@@ -22,18 +23,40 @@ namespace game {
 class WeaponBehavior;
 class FPSPlayer;
 
-// Impact effects, bullet marks and tracers. The effects chosen per surface are still to
-// come; the calls are accepted and do nothing yet.
+// Impact effects, bullet marks and tracers. In their least form: a tracer is a brief bright
+// line from the muzzle, an impact a small grey puff at the hit; both come from small rings
+// of reused objects, so firing allocates nothing once the rings are full.
 class WeaponEffects : public eng::Behaviour {
   SL_COMPONENT(WeaponEffects)
  public:
+  static constexpr int kRing = 8;
+  static constexpr float kTracerTime = 0.1f;
+  static constexpr float kTracerLength = 6;
+  static constexpr float kPuffTime = 0.2f;
+
   void ImpactEffects(eng::Collider* hitcol, eng::vec3 hitPoint, bool NpcAttack, bool meleeAttack,
                      eng::vec3 rayNormal);
   void BulletMarks(const eng::RaycastHit& hit, bool meleeAttack);
+  // A negative distance starts the line that far behind `position` (NPC muzzles).
   void BulletTracers(eng::vec3 direction, eng::vec3 position, float tracerDist,
                      float tracerDistSwim, bool isPlayer);
+  // Tracers and puffs showing now.
+  int tracersShown() const;
+  int puffsShown() const;
+
+  void Update() override;
 
   static void Reflect(eng::Reflector<WeaponEffects>& r);
+
+ private:
+  struct Shown {
+    eng::Ref<eng::GameObject> obj;
+    float until = 0;
+  };
+  eng::GameObject* Next(std::vector<Shown>& ring, int& next, bool tracer);
+  std::vector<Shown> tracers_, puffs_;
+  int nextTracer_ = 0, nextPuff_ = 0;
+  int showing_ = 0;
 };
 
 class ShellEjection : public eng::Behaviour {

@@ -6,6 +6,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/damage.hpp"
+#include "game/kit/damage_indicator.hpp"
 #include "game/kit/effects.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/movement_pieces.hpp"
@@ -37,6 +38,8 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<NPCAttack>();
   eng::Register<NPCRegistry>();
   eng::Register<WaypointGroup>();
+  eng::Register<LeanColliderDamage>();
+  eng::Register<DamageIndicator>();
   eng::Register<OrvObjectPool>();
   eng::Register<TempAudioTimer>();
   eng::Register<ArrowObject>();
@@ -85,6 +88,22 @@ void Install(eng::EngineContext& ctx) {
                           {"swim_seconds", w->swimSeconds},
                           {"rode_platform", w->rodePlatform},
                           {"footsteps", footsteps}};
+  };
+  // The soldiers: how many live, idle off the mesh or fight now, and their shots so far.
+  ctx.summary["npcs"] = [] {
+    int alive = 0, offMesh = 0, attacking = 0;
+    for (AI* ai : eng::World::get().FindObjectsOfType<AI>()) {
+      if (ai->CharacterDamageComponent && ai->CharacterDamageComponent->isDead) continue;
+      ++alive;
+      offMesh += ai->offMesh();
+      attacking += ai->attacking();
+    }
+    return nlohmann::json{{"alive", alive},
+                          {"off_mesh", offMesh},
+                          {"attacking", attacking},
+                          {"shots", NPCAttack::totalShots},
+                          {"hits_on_player", NPCAttack::hitsOnPlayer},
+                          {"damage_on_player", NPCAttack::damageOnPlayer}};
   };
   ctx.summary["player_hit_points"] = [] {
     FPSPlayer* p = FPSPlayer::Find();
