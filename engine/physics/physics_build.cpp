@@ -103,6 +103,13 @@ bool PhysicsSystem::Impl::BuildShape(Entry& e, const ColliderShape& s) {
     bool needOffset = s.center != vec3(0);
     if (hadOffset == needOffset) {
       static_cast<AdjustableCapsule*>(cs)->Set(CapsuleRadius(s), CapsuleCylinder(s));
+      // Cached contact points keep the old size's surface: a shrunk body resting on them
+      // would hover where its old bottom was. The pairs stay; their points are found anew.
+      btDispatcher* d = dyn->getDispatcher();
+      for (int i = 0; i < d->getNumManifolds(); ++i) {
+        btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+        if (m->getBody0() == e.body.get() || m->getBody1() == e.body.get()) m->clearManifold();
+      }
       if (hadOffset) {
         auto* comp = static_cast<btCompoundShape*>(e.shape.get());
         btTransform t = btTransform::getIdentity();

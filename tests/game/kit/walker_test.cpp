@@ -271,6 +271,23 @@ TEST_F(WalkerWorld, UnderALowCeilingCrouchAndJumpCannotStandHimUp) {
   EXPECT_EQ(walker->jumps, 0);
 }
 
+// Crouching where he stands lowers the whole body, so low cover hides him; a body left at
+// rest must not keep its standing top.
+TEST_F(WalkerWorld, CrouchingInPlaceLowersTheBodysTop) {
+  Begin();
+  RunSeconds(3.0f);  // settled and still: the body may be asleep
+  auto* cap = player->GetComponent<eng::CapsuleCollider>();
+  float standingTop = Pos().y + cap->center.y + 0.5f * cap->height;
+  input->crouchHold = true;
+  RunSeconds(0.2f);
+  input->crouchHold = false;
+  RunSeconds(1.5f);
+  ASSERT_TRUE(walker->crouched);
+  float top = Pos().y + cap->center.y + 0.5f * cap->height;
+  EXPECT_NEAR(standingTop, 2.0f, 0.05f);
+  EXPECT_NEAR(top, walker->crouchingCapsuleHeight, 0.05f);
+}
+
 TEST_F(WalkerWorld, OnExactlyOneHitPointHeStillWalks) {
   player->hitPoints = 1;
   Begin();
