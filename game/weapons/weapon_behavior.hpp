@@ -398,6 +398,9 @@ class WeaponBehavior : public eng::Behaviour {
   // Whether this weapon loads a magazine at once (not shell by shell).
   bool MagazineWeapon() const { return bulletsToReload == bulletsPerClip; }
   bool Reloading() const;
+  // A shell-by-shell reload's step time has passed since the last shell went in. Time
+  // stamps are floats; at the frame a step falls due, the frame's own checks come first.
+  bool ShellStepPassed() const;
 
   void Fire();
   void PlayerAltAutoFireSources(double playTime);

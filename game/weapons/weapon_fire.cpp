@@ -66,7 +66,7 @@ void WeaponBehavior::Fire() {
     if (MagazineWeapon()) {
       if (Reloading() && !(!doReload && ammo > 0)) return;
     } else if (Reloading()) {
-      if (!(bulletsLeft >= 2 * bulletsToReload && Now() - reloadEndTime > reloadTime)) return;
+      if (!(bulletsLeft >= 2 * bulletsToReload && ShellStepPassed())) return;
     } else if (doReload && bulletsLeft <= 0) {
       return;
     }

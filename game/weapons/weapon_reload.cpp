@@ -18,6 +18,11 @@
 
 namespace game {
 
+bool WeaponBehavior::ShellStepPassed() const {
+  constexpr float kStampSlack = 1e-4f;
+  return Now() - reloadEndTime + kStampSlack > reloadTime;
+}
+
 void WeaponBehavior::StartReload() {
   StopCoroutine("Reload");
   StartCoroutine(Reload(), "Reload");
@@ -51,7 +56,7 @@ void WeaponBehavior::ReloadSupervision() {
     bool sprinting =
         w && w->sprintActive && w->moving && !w->sprintReload && !w->cancelSprint && !FireHeld();
     bool shellsEnough = !MagazineWeapon() && FireHeld() && bulletsReloaded >= 2 * bulletsToReload &&
-                        now - reloadEndTime > reloadTime;
+                        ShellStepPassed();
     if (sprinting || (w && w->hideWeapon) || shellsEnough) CancelReload();
     return;
   }
