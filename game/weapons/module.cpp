@@ -1,11 +1,14 @@
 #include "game/weapons/module.hpp"
 
 #include <nlohmann/json.hpp>
+#include <set>
+#include <tuple>
 
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/npc.hpp"
+#include "game/kit/player_weapons.hpp"
 #include "game/weapons/anim_hooks.hpp"
 #include "game/weapons/input_control.hpp"
 #include "game/weapons/mouse_lock.hpp"
@@ -27,6 +30,27 @@ void Install(eng::EngineContext& ctx) {
     if (!in) return nlohmann::json(nullptr);
     return nlohmann::json{
         {"moveX", in->moveX}, {"moveY", in->moveY}, {"sprintHold", in->sprintHold}};
+  };
+  // The weapon in hand at the end of the run, with its run's shot and reload counts and
+  // where the pellets of its last shot landed.
+  ctx.summary["weapon"] = [] {
+    FPSPlayer* p = FPSPlayer::Find();
+    PlayerWeapons* inv = p ? p->PlayerWeaponsComponent.get() : nullptr;
+    WeaponBehavior* w = inv ? inv->CurrentWeaponBehaviorComponent.get() : nullptr;
+    if (!w) return nlohmann::json(nullptr);
+    std::set<std::tuple<float, float, float>> points;
+    for (const eng::vec3& v : w->lastShotPoints) points.insert({v.x, v.y, v.z});
+    return nlohmann::json{
+        {"number", w->weaponNumber},
+        {"bulletsLeft", w->bulletsLeft},
+        {"ammo", w->ammo},
+        {"fireRate", w->fireRate},
+        {"reloadTime", w->reloadTime},
+        {"shots", w->shotsFired},
+        {"reloads", w->reloadsDone},
+        {"last_shot",
+         {{"pellets", w->lastShotPellets}, {"distinct_points", static_cast<int>(points.size())}}},
+    };
   };
   ctx.summary["cursor_locked"] = [] {
     return nlohmann::json(eng::Cursor::lockState() == eng::CursorLockMode::Locked);
