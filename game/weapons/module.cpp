@@ -6,6 +6,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/npc.hpp"
 #include "game/kit/player_weapons.hpp"
@@ -14,6 +15,7 @@
 #include "game/weapons/mouse_lock.hpp"
 #include "game/weapons/smooth_mouse_look.hpp"
 #include "game/weapons/weapon_behavior.hpp"
+#include "game/weapons/weapon_check.hpp"
 
 namespace game::weapons {
 void Install(eng::EngineContext& ctx) {
@@ -23,6 +25,11 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<WeaponBehavior>();
   eng::RegisterStateBehaviour<GrenadeStateExit>("GrenadeStateExit");
   eng::RegisterStateBehaviour<InjectionStateExit>("InjectionStateExit");
+  static bool checkAdded = false;
+  if (!checkAdded) {
+    checkAdded = true;
+    eng::SceneLibrary::AddContentCheck(CheckWeaponContent);
+  }
 
   ctx.summary["input"] = [] {
     FPSPlayer* p = FPSPlayer::Find();

@@ -1,0 +1,67 @@
+// The content check names file, object and field for each weapon that cannot work.
+#include "game/weapons/weapon_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/reflect.hpp"
+#include "game/kit/player_weapons.hpp"
+#include "game/weapons/weapon_behavior.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(WeaponContentCheck, NamesFileObjectAndFieldOfEachUnworkableWeapon) {
+  eng::Register<game::WeaponBehavior>();
+  eng::Register<game::PlayerWeapons>();
+  struct Case {
+    const char* name;
+    json fields;
+    int slot;              // where the inventory files it
+    const char* expected;  // "" = no problem
+  };
+  const Case cases[] = {
+      {"good", {{"fireRate", 0.1}, {"fireSnd", "shot"}}, 1, ""},
+      {"no rate", {{"fireRate", 0}}, 1, "\"Holder/W\": WeaponBehavior.fireRate"},
+      {"no magazine", {{"bulletsPerClip", 0}}, 1, "WeaponBehavior.bulletsPerClip"},
+      {"no magazine needed", {{"bulletsPerClip", 0}, {"doReload", false}}, 1, ""},
+      {"too many pellets", {{"projectileCount", 33}}, 1, "WeaponBehavior.projectileCount"},
+      {"unknown clip", {{"reloadSnd", "nope"}}, 1, "WeaponBehavior.reloadSnd: no clip \"nope\""},
+      {"wrong slot", json::object(), 2, "is number 1 but sits at 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::test::ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "prefabs");
+    std::filesystem::create_directories(dir.path() / "audio");
+    std::ofstream(dir.path() / "audio/shot.wav") << "x";
+    json weapon = {{"type", "WeaponBehavior"}, {"weaponNumber", 1}};
+    weapon.update(c.fields);
+    json order = json::array();
+    for (int i = 0; i < c.slot; ++i) order.push_back(nullptr);
+    order.push_back({{"ref", "Holder/W"}});
+    json prefab = {{"format", "strikeline-prefab"},
+                   {"version", 1},
+                   {"root",
+                    {{"name", "Holder"},
+                     {"components", {{{"type", "PlayerWeapons"}, {"weaponOrder", order}}}},
+                     {"children", {{{"name", "W"}, {"components", {weapon}}}}}}}};
+    std::ofstream(dir.path() / "prefabs/Gun.prefab.json") << prefab.dump();
+    std::vector<std::string> problems = game::CheckWeaponContent(dir.path());
+    if (!*c.expected) {
+      EXPECT_TRUE(problems.empty()) << problems.front();
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Gun.prefab.json"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+  }
+}
+
+}  // namespace
