@@ -405,6 +405,8 @@ class WeaponBehavior : public eng::Behaviour {
   void Fire();
   void PlayerAltAutoFireSources(double playTime);
   eng::Routine FireOneShot();
+  // The shot of a gun: kick, one round, every pellet (FireOneShot without the waits).
+  void GunShot();
   // Shot effects; their looks belong to WeaponEffects and ShellEjection.
   eng::Routine MuzzFlash();
   eng::Routine SpawnShell();
@@ -447,6 +449,7 @@ class WeaponBehavior : public eng::Behaviour {
   void Shading();
   void WeaponLight();
   void StartReload();
+  void Pellets(bool offhand);
   // One pellet of a shot.
   void Pellet(int index, bool offhand);
   void LaunchProjectile(eng::vec3 camPos, eng::vec3 camFwd, const eng::quat& camRot);

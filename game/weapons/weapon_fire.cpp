@@ -113,8 +113,13 @@ void WeaponBehavior::Fire() {
     bulletsReloaded = 0;
     reloadStartTime = reloadEndTime = reloadLastStartTime = -16;
   }
+  // A new shot replaces a swing still waiting for its hit. A gun's shot has nothing to
+  // wait for, so it resolves here without a sequence.
   StopCoroutine("FireOneShot");
-  StartCoroutine(FireOneShot(), "FireOneShot");
+  if (meleeSwingDelay != 0 || meleeActive)
+    StartCoroutine(FireOneShot(), "FireOneShot");
+  else
+    GunShot();
   StopCoroutine("Reload");
   if (IronsightsComponent) IronsightsComponent->reloading = false;
   if (otherfx) otherfx->clip.clear();
@@ -148,49 +153,59 @@ void WeaponBehavior::PlayerAltAutoFireSources(double playTime) {
 eng::Routine WeaponBehavior::FireOneShot() {
   FPSRigidBodyWalker* walker = FPSWalkerComponent;
   bool offhand = meleeActive;
+  if (meleeSwingDelay == 0 && !offhand) {
+    GunShot();
+    co_return;
+  }
   if (offhand && walker && walker->sprintActive) co_await eng::WaitForSeconds(0.15f);
   hitCount = 0;
   CameraControl* rig = CameraControlComponent;
   bool tp = rig && rig->thirdPersonActive;
   FPSPlayer* player = FPSPlayerComponent;
-  if (meleeSwingDelay != 0 || offhand) {
-    eng::Animator* cam = CameraAnimatorComponent;
-    bool backstab = player && player->canBackstab;
-    if (offhand || (!swingSide && !backstab)) {
-      if (cam) cam->speed = 1.6f;
-      Trigger(cam, "CamMeleeSwingLeft");
-      if (offhand) {
-        Trigger(WeaponAnimatorComponent, "Melee");
-        if (PlayerModelAnim) PlayerModelAnim->SetTrigger("OffhandMelee");
-      } else {
-        Trigger(WeaponAnimatorComponent, "MeleeSwingLeft");
-        if (PlayerModelAnim) PlayerModelAnim->SetTrigger("SwingLeft");
-        swingSide = true;
-      }
+  eng::Animator* cam = CameraAnimatorComponent;
+  bool backstab = player && player->canBackstab;
+  if (offhand || (!swingSide && !backstab)) {
+    if (cam) cam->speed = 1.6f;
+    Trigger(cam, "CamMeleeSwingLeft");
+    if (offhand) {
+      Trigger(WeaponAnimatorComponent, "Melee");
+      if (PlayerModelAnim) PlayerModelAnim->SetTrigger("OffhandMelee");
     } else {
-      if (cam) cam->speed = 1.7f;
-      Trigger(cam, "CamMeleeSwingRight");
-      Trigger(WeaponAnimatorComponent, "MeleeSwingRight");
-      if (PlayerModelAnim) PlayerModelAnim->SetTrigger("SwingRight");
-      swingSide = false;
+      Trigger(WeaponAnimatorComponent, "MeleeSwingLeft");
+      if (PlayerModelAnim) PlayerModelAnim->SetTrigger("SwingLeft");
+      swingSide = true;
     }
-    float wait = offhand ? offhandMeleeDelay : tp ? tpMeleeSwingDelay : meleeSwingDelay;
-    if (wait > 0) co_await eng::WaitForSeconds(wait);
   } else {
-    if (useWeaponKick) {
-      WeaponKick();
-      Trigger(WeaponAnimatorComponent, "Fire");
-    }
-    if (doReload)
-      --bulletsLeft;
-    else
-      --ammo;
-    if (burstFire) ++burstShotsFired;
-    if (PlayerModelAnim) PlayerModelAnim->SetTrigger("Fire");
-    if (tpUseShotgunAnims && tpShotgunAnim && tpShotgunAnim->isInitialized())
-      tpShotgunAnim->SetTrigger("Pump");
-    if (tpPistolAnim && tpPistolAnim->isInitialized()) tpPistolAnim->SetTrigger("Fire");
+    if (cam) cam->speed = 1.7f;
+    Trigger(cam, "CamMeleeSwingRight");
+    Trigger(WeaponAnimatorComponent, "MeleeSwingRight");
+    if (PlayerModelAnim) PlayerModelAnim->SetTrigger("SwingRight");
+    swingSide = false;
   }
+  float wait = offhand ? offhandMeleeDelay : tp ? tpMeleeSwingDelay : meleeSwingDelay;
+  if (wait > 0) co_await eng::WaitForSeconds(wait);
+  Pellets(offhand);
+}
+
+void WeaponBehavior::GunShot() {
+  hitCount = 0;
+  if (useWeaponKick) {
+    WeaponKick();
+    Trigger(WeaponAnimatorComponent, "Fire");
+  }
+  if (doReload)
+    --bulletsLeft;
+  else
+    --ammo;
+  if (burstFire) ++burstShotsFired;
+  if (PlayerModelAnim) PlayerModelAnim->SetTrigger("Fire");
+  if (tpUseShotgunAnims && tpShotgunAnim && tpShotgunAnim->isInitialized())
+    tpShotgunAnim->SetTrigger("Pump");
+  if (tpPistolAnim && tpPistolAnim->isInitialized()) tpPistolAnim->SetTrigger("Fire");
+  Pellets(false);
+}
+
+void WeaponBehavior::Pellets(bool offhand) {
   ++shotsFired;
   lastShotPellets = 0;
   lastShotPoints.clear();
@@ -199,7 +214,6 @@ eng::Routine WeaponBehavior::FireOneShot() {
     if (offhand && i > 0) break;
     Pellet(i, offhand);
   }
-  co_return;
 }
 
 eng::Routine WeaponBehavior::MuzzFlash() {
