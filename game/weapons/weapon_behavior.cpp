@@ -475,6 +475,8 @@ void WeaponBehavior::InitializeWeapon() {
     return;
   }
   readyTimeAmt = readyTime;
+  if (!unarmed && !WeaponAnimatorComponent)
+    LogOnce("no model animator; its animations are skipped");
   if (otherfx && !readySnd.empty() && kit::SoundOn()) otherfx->PlayOneShot(readySnd, 1);
   bool offhandThrow = PlayerWeaponsComponent && PlayerWeaponsComponent->offhandThrowActive;
   if (!offhandThrow) Trigger(WeaponAnimatorComponent, "Ready");

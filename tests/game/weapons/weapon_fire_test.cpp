@@ -261,3 +261,43 @@ TEST_F(WeaponWorld, AShotIntoWaterDamagesWhatLiesBeneath) {
 
 }  // namespace
 }  // namespace weapons_test
+
+namespace weapons_test {
+namespace {
+
+TEST_F(WeaponWorld, ABowPulledHalfItsHoldTimeLaunchesAtHalfPower) {
+  Build(false);
+  GameObject* arrowObj = world.CreateObject("Arrow");
+  auto* body = arrowObj->AddComponent<eng::Rigidbody>();
+  body->useGravity = false;
+  arrowObj->AddComponent<eng::BoxCollider>()->size = {0.05f, 0.05f, 0.6f};
+  auto* arrow = arrowObj->AddComponent<game::ArrowObject>();
+  arrow->damageAdd = 40;
+  arrowObj->SetActive(false);
+  game::OrvObjectPool* pool = game::OrvObjectPool::instance;
+  ASSERT_NE(pool, nullptr);
+  pool->objRegistry.resize(2);
+  pool->objRegistry[1].pooledObjs = {arrowObj};
+  Settle();
+  rifle->fireOnRelease = true;
+  rifle->doReload = false;
+  rifle->ammo = 5;
+  rifle->projectilePoolIndex = 1;
+  rifle->pullProjectileForce = true;
+  rifle->projectileForce = 10;
+  rifle->maxHoldTime = 3;
+  Hold(true);
+  RunSeconds(1.5f);
+  Hold(false);
+  EXPECT_NEAR(rifle->fireHoldMult, 0.5f, 1.0f / 180);
+  RunSeconds(1);
+  EXPECT_EQ(rifle->ammo, 4);
+  EXPECT_TRUE(arrowObj->activeSelf());
+  EXPECT_NEAR(arrow->velFactor, 0.5f, 1.0f / 180);
+  EXPECT_NEAR(arrow->damageAddAmt, 20, 0.3f);
+  EXPECT_NEAR(rifle->projectileForceAmt, 10 * 0.5f + rifle->minimumProjForce, 0.06f);
+  EXPECT_FLOAT_EQ(rifle->fireHoldMult, 0);  // spent by the launch
+}
+
+}  // namespace
+}  // namespace weapons_test
