@@ -5,6 +5,8 @@
 #include <string>
 #include <tuple>
 
+#include "engine/anim/anim_system.hpp"
+#include "engine/anim/animator.hpp"
 #include "engine/physics/collider.hpp"
 #include "weapon_fixture.hpp"
 
@@ -297,6 +299,43 @@ TEST_F(WeaponWorld, ABowPulledHalfItsHoldTimeLaunchesAtHalfPower) {
   EXPECT_NEAR(arrow->damageAddAmt, 20, 0.3f);
   EXPECT_NEAR(rifle->projectileForceAmt, 10 * 0.5f + rifle->minimumProjForce, 0.06f);
   EXPECT_FLOAT_EQ(rifle->fireHoldMult, 0);  // spent by the launch
+}
+
+}  // namespace
+}  // namespace weapons_test
+
+namespace weapons_test {
+namespace {
+
+TEST_F(WeaponWorld, AFireModePressEarlyInTheWeaponsAnimationIsIgnored) {
+  world.AddSystem(std::make_unique<eng::anim::AnimSystem>(
+      std::filesystem::path(STRIKELINE_SOURCE_DIR_PATH) / "content"));
+  Build(false);
+  GameObject* animObj = world.CreateObject("Sprint pose");
+  animObj->SetActive(false);  // so the animator wakes with its controller
+  auto* anim = animObj->AddComponent<eng::Animator>();
+  anim->controller = "WeaponSprint";
+  animObj->SetActive(true);
+  Settle();
+  rifle->fireModeSelectable = true;
+  rifle->AnimatorComponent = anim;
+  ASSERT_TRUE(anim->isInitialized());
+  struct Case {
+    float into;  // seconds into the 0.35 s state
+    bool changes;
+  };
+  const Case cases[] = {{0.1f, false}, {0.3f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.into);
+    rifle->semiAuto = false;
+    anim->Play("Sprinting");
+    RunSeconds(c.into);
+    input->fireModePress = true;
+    Run(1);
+    input->fireModePress = false;
+    Run(1);
+    EXPECT_EQ(rifle->semiAuto, c.changes);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // The input sampler is switched off; tests set its record directly.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -28,9 +27,8 @@ class WeaponWorld : public kit_test::KitWorld {
   // clock stands still and the weapon keeps its rhythm on game time.
   void Build(bool withAudio) {
     if (withAudio) {
-      const char* src = std::getenv("STRIKELINE_SOURCE_DIR");
       eng::audio::AudioOptions options;
-      if (src) options.contentDir = (std::filesystem::path(src) / "content").string();
+      options.contentDir = (std::filesystem::path(STRIKELINE_SOURCE_DIR_PATH) / "content").string();
       audio = world.AddSystem(std::make_unique<eng::audio::AudioSystem>(world, options));
     }
     GameObject* sm = world.CreateObject("Sound Manager");
