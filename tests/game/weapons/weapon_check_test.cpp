@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/reflect.hpp"
+#include "engine/core/world.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 #include "tests/support/test_support.hpp"
@@ -61,6 +62,68 @@ TEST(WeaponContentCheck, NamesFileObjectAndFieldOfEachUnworkableWeapon) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("Gun.prefab.json"), std::string::npos) << problems[0];
     EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The data sheet's construction defaults, as the registry reports them.
+TEST(WeaponDataSheet, TheRegistryHoldsTheConstructionDefaults) {
+  eng::Register<game::WeaponBehavior>();
+  eng::World world;
+  auto* w = world.CreateObject("W")->AddComponent<game::WeaponBehavior>();
+  const eng::TypeInfo& type = eng::TypeOf<game::WeaponBehavior>();
+  struct Case {
+    const char* field;
+    json value;
+  };
+  const Case cases[] = {
+      {"ammo", 150},
+      {"bulletsPerClip", 30},
+      {"bulletsToReload", 50},
+      {"maxAmmo", 999},
+      {"damage", 10},
+      {"force", 200},
+      {"range", 100.0},
+      {"fireRate", 0.097},
+      {"projectileCount", 1},
+      {"reloadTime", 1.75},
+      {"readyTime", 0.6},
+      {"offhandThrowReadyMod", 0.4},
+      {"shootStartTime", -16},
+      {"kickUp", 7},
+      {"kickSide", 2},
+      {"kickRoll", 15},
+      {"kickRollAmt", 20},
+      {"shotsBeforeRecoil", 4},
+      {"schedulingTime", 0.1},
+      {"fireVol", 0.9},
+      {"maxHoldTime", 3},
+      {"fuseTime", 2},
+      {"minimumProjForce", 1.5},
+      {"meleeAttackTime", 0.3},
+      {"offhandMeleeRange", 1.5},
+      {"zoomFOV", 55},
+      {"reloadLastTime", 1.2},
+      {"cycleSelect", true},
+      {"doReload", true},
+      {"useTracers", true},
+      {"canShoot", true},
+      {"muzzActive", true},
+      {"sprintState", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const eng::FieldInfo* f = type.FindField(c.field);
+    ASSERT_NE(f, nullptr);
+    json out;
+    f->write(w, out);
+    if (c.value.is_number())
+      EXPECT_NEAR(out.get<double>(), c.value.get<double>(), 1e-6);
+    else
+      EXPECT_EQ(out, c.value);
   }
 }
 
