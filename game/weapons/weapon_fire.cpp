@@ -465,14 +465,15 @@ void WeaponBehavior::HitObject(const eng::RaycastHit& hit, eng::vec3 directionAr
   if (isSecondCast) return;
 
   WeaponEffects* fx = WeaponEffectsComponent;
-  if (!fx) return;
   bool melee = meleeSwingDelay != 0 || meleeActive;
   if (go->CompareTag("Flesh") || go->CompareTag("Companion")) {
-    if (++hitCount <= 3) {
+    // Only the first few flesh hits of a shot get an effect: eight pellets in one body
+    // would otherwise stack eight.
+    if (++hitCount <= 3 && fx) {
       eng::vec3 back = Unit(camPos - hit.point) * 0.2f;
       fx->ImpactEffects(hit.collider, hit.point + back, false, melee, hit.normal);
     }
-  } else {
+  } else if (fx) {
     fx->ImpactEffects(hit.collider, hit.point, false, melee, hit.normal);
     if (!hit.collider->isTrigger) fx->BulletMarks(hit, melee);
   }

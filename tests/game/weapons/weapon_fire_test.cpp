@@ -340,3 +340,25 @@ TEST_F(WeaponWorld, AFireModePressEarlyInTheWeaponsAnimationIsIgnored) {
 
 }  // namespace
 }  // namespace weapons_test
+
+namespace weapons_test {
+namespace {
+
+TEST_F(WeaponWorld, EachPelletIsItsOwnHit) {
+  Build(false);
+  Settle();  // before the soldier: auto fire would take him
+  kit_test::Soldier s = MakeSoldier("Enemy", 2, {0, 0, 6});
+  s.body->hitPoints = 1000;
+  rifle->projectileCount = 8;
+  rifle->shotSpread = 0.002f;  // all into the body zone
+  rifle->damage = 10;
+  rifle->semiAuto = true;
+  Hold(true);
+  Run(2);
+  Hold(false);
+  EXPECT_EQ(rifle->hitCount, 8);
+  EXPECT_FLOAT_EQ(s.body->hitPoints, 1000 - 8 * 10);
+}
+
+}  // namespace
+}  // namespace weapons_test
