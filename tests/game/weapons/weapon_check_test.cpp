@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -125,6 +127,44 @@ TEST(WeaponDataSheet, TheRegistryHoldsTheConstructionDefaults) {
     else
       EXPECT_EQ(out, c.value);
   }
+}
+
+}  // namespace
+
+namespace {
+
+json ReadContent(const std::string& relative) {
+  std::ifstream in(std::filesystem::path(STRIKELINE_SOURCE_DIR_PATH) / "content" / relative);
+  return json::parse(in, nullptr, false);
+}
+
+void Walk(const json& o, const std::function<void(const json&)>& visit) {
+  visit(o);
+  if (auto c = o.find("children"); c != o.end())
+    for (const json& child : *c) Walk(child, visit);
+}
+
+// No trigger zone stops a bullet, and water stands in every gun's way (the second ray
+// leaves it out by itself).
+TEST(WeaponContent, TriggerZonesLeaveTheBulletLayersAndWaterIsInThem) {
+  json player = ReadContent("prefabs/Player.prefab.json");
+  json pickup = ReadContent("prefabs/KitWeaponPickup.prefab.json");
+  ASSERT_TRUE(player.is_object());
+  ASSERT_TRUE(pickup.is_object());
+  int pickupLayer = pickup["root"].value("layer", 0);
+  int guns = 0;
+  Walk(player["root"], [&](const json& o) {
+    for (const json& c : o.value("components", json::array())) {
+      if (c.value("type", "") != "WeaponBehavior" || c.value("unarmed", false)) continue;
+      SCOPED_TRACE(o.value("name", ""));
+      ASSERT_TRUE(c.contains("bulletMask"));
+      std::vector<int> mask = c["bulletMask"].get<std::vector<int>>();
+      EXPECT_EQ(std::count(mask.begin(), mask.end(), pickupLayer), 0);
+      EXPECT_EQ(std::count(mask.begin(), mask.end(), game::WeaponBehavior::kWaterLayer), 1);
+      ++guns;
+    }
+  });
+  EXPECT_GE(guns, 9);
 }
 
 }  // namespace
