@@ -647,11 +647,11 @@ void WeaponBehavior::Update() {
   InputControl* in = InputComponent;
   CameraControl* rig = CameraControlComponent;
 
-  // 1. Crosshair, also while paused.
+  // 1. Crosshair, also while paused: it eases on real time.
   {
     bool wide = firing || (in && in->moveY > 0.85f);
-    currentSize =
-        std::lerp(currentSize, wide ? maxSize : restingSize, std::clamp(dt * speed, 0.0f, 1.0f));
+    currentSize = std::lerp(currentSize, wide ? maxSize : restingSize,
+                            std::clamp(eng::Time::unscaledDeltaTime() * speed, 0.0f, 1.0f));
     // A prefab without crosshair sizes keeps the rectangle it was given.
     if (player && player->crosshairUiRect && (restingSize > 0 || maxSize > 0))
       player->crosshairUiRect->sizeDelta = {currentSize, currentSize};

@@ -362,3 +362,43 @@ TEST_F(WeaponWorld, EachPelletIsItsOwnHit) {
 
 }  // namespace
 }  // namespace weapons_test
+
+namespace weapons_test {
+namespace {
+
+TEST_F(WeaponWorld, TheLightControlTogglesOnlyAWeaponWithALight) {
+  Build(false);
+  Settle();
+  GameObject* spot = world.CreateObject("Spot");
+  spot->SetActive(false);
+  rifle->spot = spot;
+  for (bool useLight : {false, true}) {
+    SCOPED_TRACE(useLight);
+    rifle->useLight = useLight;
+    input->flashlightPress = true;
+    Run(1);
+    input->flashlightPress = false;
+    Run(1);
+    EXPECT_EQ(rifle->lightOn, useLight);
+    EXPECT_EQ(spot->activeSelf(), useLight);
+  }
+}
+
+TEST_F(WeaponWorld, AtTimeScaleZeroTheCrosshairStillEasesAndTheSoundsStop) {
+  Build(false);
+  Settle();
+  rifle->restingSize = 40;
+  rifle->maxSize = 90;
+  rifle->speed = 5;
+  rifle->currentSize = 40;
+  eng::Time::setTimeScale(0);
+  input->moveY = 1;  // running widens it
+  Run(10);
+  EXPECT_GT(rifle->currentSize, 50);
+  EXPECT_FLOAT_EQ(rifle->otherfx->pitch, 0);
+  EXPECT_FLOAT_EQ(rifle->firefx->pitch, 0);
+  eng::Time::setTimeScale(1);
+}
+
+}  // namespace
+}  // namespace weapons_test
