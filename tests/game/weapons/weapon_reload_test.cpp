@@ -147,12 +147,13 @@ TEST_F(WeaponWorld, AShotgunLoadsShellByShellAndFireCutsInAfterTwo) {
 struct Upgrade {
   int level;
   float fireRate, reloadTime;
+  int ammo, maxAmmo;
 };
 class UpgradeWorld : public WeaponWorld, public testing::WithParamInterface<Upgrade> {};
 
 TEST_P(UpgradeWorld, UpgradeLevelsCutFireRateAndReloadDownToTheirFloors) {
   const Upgrade& c = GetParam();
-  for (int item : {3, 4}) {
+  for (int item : {2, 3, 4}) {
     game::GameConfiguration::SetIntegerKeyValue(game::GameConfiguration::ItemUnlockedKey(item), 1);
     game::GameConfiguration::SetIntegerKeyValue(game::GameConfiguration::ItemLevelKey(item),
                                                 c.level);
@@ -162,17 +163,20 @@ TEST_P(UpgradeWorld, UpgradeLevelsCutFireRateAndReloadDownToTheirFloors) {
   EXPECT_NEAR(rifle->reloadTime, c.reloadTime, 1e-6f);
   EXPECT_EQ(rifle->fireRateLvl, c.level);
   EXPECT_EQ(rifle->reloadLvl, c.level);
+  EXPECT_EQ(rifle->ammo, c.ammo);
+  EXPECT_EQ(rifle->maxAmmo, c.maxAmmo);
 }
 // The default rifle keeps four distinct levels; an unknown level changes nothing.
-INSTANTIATE_TEST_SUITE_P(Levels, UpgradeWorld,
-                         testing::Values(Upgrade{0, 0.097f, 1.75f}, Upgrade{1, 0.087f, 1.25f},
-                                         Upgrade{2, 0.082f, 0.75f}, Upgrade{3, 0.067f, 0.25f},
-                                         Upgrade{4, 0.05f, 0.2f}, Upgrade{5, 0.097f, 1.75f}),
-                         [](const testing::TestParamInfo<Upgrade>& i) {
-                           std::string n = "level";
-                           n += std::to_string(i.param.level);
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, UpgradeWorld,
+    testing::Values(Upgrade{0, 0.097f, 1.75f, 150, 999}, Upgrade{1, 0.087f, 1.25f, 165, 1014},
+                    Upgrade{2, 0.082f, 0.75f, 180, 1029}, Upgrade{3, 0.067f, 0.25f, 195, 1044},
+                    Upgrade{4, 0.05f, 0.2f, 210, 1059}, Upgrade{5, 0.097f, 1.75f, 150, 999}),
+    [](const testing::TestParamInfo<Upgrade>& i) {
+      std::string n = "level";
+      n += std::to_string(i.param.level);
+      return n;
+    });
 
 }  // namespace
 }  // namespace weapons_test
