@@ -299,6 +299,19 @@ TEST_F(WeaponWorld, ABowPulledHalfItsHoldTimeLaunchesAtHalfPower) {
   EXPECT_NEAR(arrow->damageAddAmt, 20, 0.3f);
   EXPECT_NEAR(rifle->projectileForceAmt, 10 * 0.5f + rifle->minimumProjForce, 0.06f);
   EXPECT_FLOAT_EQ(rifle->fireHoldMult, 0);  // spent by the launch
+
+  // A pull abandoned half way (a switch, a ladder) launches nothing on release.
+  arrowObj->SetActive(false);
+  Hold(true);
+  RunSeconds(1);
+  ASSERT_TRUE(rifle->fireOnReleaseState);
+  rifle->CancelWeaponPull(false);
+  Hold(false);
+  EXPECT_FALSE(rifle->fireOnReleaseState);
+  EXPECT_FLOAT_EQ(rifle->fireHoldMult, 0);
+  RunSeconds(2);
+  EXPECT_EQ(rifle->ammo, 4);
+  EXPECT_FALSE(arrowObj->activeSelf());
 }
 
 }  // namespace
