@@ -1,16 +1,21 @@
 #include "game/weapons/module.hpp"
 
 #include <nlohmann/json.hpp>
+#include <set>
+#include <tuple>
 
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/npc.hpp"
+#include "game/kit/player_weapons.hpp"
 #include "game/weapons/anim_hooks.hpp"
 #include "game/weapons/input_control.hpp"
 #include "game/weapons/mouse_lock.hpp"
 #include "game/weapons/smooth_mouse_look.hpp"
 #include "game/weapons/weapon_behavior.hpp"
+#include "game/weapons/weapon_check.hpp"
 
 namespace game::weapons {
 void Install(eng::EngineContext& ctx) {
@@ -23,6 +28,11 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<MaterialType>();
   eng::RegisterStateBehaviour<GrenadeStateExit>("GrenadeStateExit");
   eng::RegisterStateBehaviour<InjectionStateExit>("InjectionStateExit");
+  static bool checkAdded = false;
+  if (!checkAdded) {
+    checkAdded = true;
+    eng::SceneLibrary::AddContentCheck(CheckWeaponContent);
+  }
 
   ctx.summary["input"] = [] {
     FPSPlayer* p = FPSPlayer::Find();
@@ -30,6 +40,27 @@ void Install(eng::EngineContext& ctx) {
     if (!in) return nlohmann::json(nullptr);
     return nlohmann::json{
         {"moveX", in->moveX}, {"moveY", in->moveY}, {"sprintHold", in->sprintHold}};
+  };
+  // The weapon in hand at the end of the run, with its run's shot and reload counts and
+  // where the pellets of its last shot landed.
+  ctx.summary["weapon"] = [] {
+    FPSPlayer* p = FPSPlayer::Find();
+    PlayerWeapons* inv = p ? p->PlayerWeaponsComponent.get() : nullptr;
+    WeaponBehavior* w = inv ? inv->CurrentWeaponBehaviorComponent.get() : nullptr;
+    if (!w) return nlohmann::json(nullptr);
+    std::set<std::tuple<float, float, float>> points;
+    for (const eng::vec3& v : w->lastShotPoints) points.insert({v.x, v.y, v.z});
+    return nlohmann::json{
+        {"number", w->weaponNumber},
+        {"bulletsLeft", w->bulletsLeft},
+        {"ammo", w->ammo},
+        {"fireRate", w->fireRate},
+        {"reloadTime", w->reloadTime},
+        {"shots", w->shotsFired},
+        {"reloads", w->reloadsDone},
+        {"last_shot",
+         {{"pellets", w->lastShotPellets}, {"distinct_points", static_cast<int>(points.size())}}},
+    };
   };
   ctx.summary["cursor_locked"] = [] {
     return nlohmann::json(eng::Cursor::lockState() == eng::CursorLockMode::Locked);

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """Where the shots start in a recording made with --audio-out, and their spacing.
 
-usage: measure_onsets.py demo.wav [--expect SECONDS]
+usage: measure_onsets.py demo.wav [--expect SECONDS] [--from SECONDS]
 
 The first sound after silence is taken as the template; later starts are found from
 jumps in block energy and placed on the exact sample by correlation with the template,
 so overlapping shots are measured as precisely as isolated ones.
+
+--from skips the recording's start (a level's own sounds before the shooting begins).
+With --expect the exit status is 1 unless every gap inside a string of shots lies within
+--tolerance seconds (default 0.0005) of that spacing. The first gap of a string is left
+out: the first shot starts at once, the rest are scheduled ahead. Shots played at slightly
+different pitches correlate a few samples off, hence the tolerance.
 """
 import math
 import struct
@@ -59,18 +65,32 @@ def main():
     expect = None
     if "--expect" in sys.argv:
         expect = float(sys.argv[sys.argv.index("--expect") + 1])
+    start = 0.0
+    tol = 0.0005
+    if "--tolerance" in sys.argv:
+        tol = float(sys.argv[sys.argv.index("--tolerance") + 1])
+    if "--from" in sys.argv:
+        start = float(sys.argv[sys.argv.index("--from") + 1])
     rate, x = read_float_wav(sys.argv[1])
-    found = onsets(x)
+    skip = min(len(x), max(0, round(start * rate)))
+    found = [f + skip for f in onsets(x[skip:])]
     gaps = [b - a for a, b in zip(found, found[1:])]
     print(f"{len(found)} shots in {len(x) / rate:.3f} s at {rate} Hz")
     print("starts (s):", " ".join(f"{f / rate:.5f}" for f in found))
     if expect is not None:
-        within = [g for g in gaps if abs(g / rate - expect) < expect / 2]
-        exact = sum(1 for g in within if g == round(expect * rate))
-        if within:
-            print(f"spacing within bursts: {len(within)} gaps, min {min(within)} max {max(within)} "
-                  f"samples = {min(within) / rate:.6f} .. {max(within) / rate:.6f} s; "
-                  f"{exact} of {len(within)} exactly {round(expect * rate)} samples")
+        # Gaps inside a string of shots, without each string's first one.
+        inner = [g for i, g in enumerate(gaps)
+                 if abs(g / rate - expect) < expect / 2 and i > 0
+                 and abs(gaps[i - 1] / rate - expect) < expect / 2]
+        exact = sum(1 for g in inner if g == round(expect * rate))
+        worst = max((abs(g / rate - expect) for g in inner), default=0.0)
+        if inner:
+            print(f"spacing within strings: {len(inner)} gaps, {min(inner) / rate:.6f} .. "
+                  f"{max(inner) / rate:.6f} s, worst {worst * 1000:.3f} ms off; "
+                  f"{exact} exactly {round(expect * rate)} samples")
+        if not inner or worst > tol:
+            print(f"spacing is not {expect} s within {tol * 1000:.3f} ms")
+            sys.exit(1)
     else:
         print("gaps (samples):", " ".join(str(g) for g in gaps))
 

@@ -1,0 +1,102 @@
+// The content check's look at every weapon's data sheet: values that make a weapon that
+// cannot work, sounds that are not in the content, and weapons filed under the wrong number.
+#include "game/weapons/weapon_check.hpp"
+
+#include <algorithm>
+
+#include "engine/core/world.hpp"
+#include "engine/scene/scene_library.hpp"
+#include "game/kit/player_weapons.hpp"
+#include "game/weapons/weapon_behavior.hpp"
+
+namespace game {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() > suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void CheckObjects(const fs::path& contentDir, const fs::path& file,
+                  const std::vector<eng::GameObject*>& roots, std::vector<std::string>& out) {
+  auto report = [&](const eng::GameObject* go, const std::string& field, const std::string& why) {
+    std::string line = file.string();
+    line += ": object \"";
+    line += eng::PathOf(go);
+    line += "\": WeaponBehavior.";
+    line += field;
+    line += ": ";
+    line += why;
+    out.push_back(line);
+  };
+  for (eng::GameObject* root : roots) {
+    if (!root) continue;
+    for (WeaponBehavior* w : root->GetComponentsInChildren<WeaponBehavior>(true)) {
+      eng::GameObject* go = w->gameObject();
+      if (!(w->fireRate > 0)) report(go, "fireRate", "must be above 0");
+      if (w->doReload && !w->unarmed && w->bulletsPerClip < 1)
+        report(go, "bulletsPerClip", "a weapon with a magazine needs at least 1");
+      if (w->projectileCount < 0 || w->projectileCount > WeaponBehavior::kMaxProjectiles)
+        report(go, "projectileCount", "must be 0 to 32");
+      if (w->projectilePoolIndex < 0) report(go, "projectilePoolIndex", "must not be negative");
+      const std::pair<const char*, const std::string*> clips[] = {
+          {"fireSnd", &w->fireSnd},     {"meleeSnd", &w->meleeSnd},
+          {"reloadSnd", &w->reloadSnd}, {"reloadLastSnd", &w->reloadLastSnd},
+          {"noammoSnd", &w->noammoSnd}, {"readySnd", &w->readySnd},
+          {"pullSnd", &w->pullSnd},     {"blockSound", &w->blockSound}};
+      for (const auto& [field, clip] : clips) {
+        if (clip->empty()) continue;
+        std::error_code ec;
+        fs::path wav = contentDir / "audio" / (*clip + ".wav");
+        if (!fs::is_regular_file(wav, ec)) report(go, field, "no clip \"" + *clip + "\"");
+      }
+    }
+    for (PlayerWeapons* inv : root->GetComponentsInChildren<PlayerWeapons>(true)) {
+      for (size_t i = 0; i < inv->weaponOrder.size(); ++i) {
+        eng::GameObject* slot = inv->weaponOrder[i].get();
+        WeaponBehavior* w = slot ? slot->GetComponent<WeaponBehavior>() : nullptr;
+        if (!w || w->weaponNumber == static_cast<int>(i)) continue;
+        std::string why = "is number ";
+        why += std::to_string(w->weaponNumber);
+        why += " but sits at ";
+        why += std::to_string(i);
+        why += " in the inventory's weaponOrder";
+        report(slot, "weaponNumber", why);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckWeaponContent(const fs::path& contentDir) {
+  std::vector<std::string> out;
+  eng::World scratch;
+  eng::SceneLibrary lib(scratch, contentDir);
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const char* sub : {"prefabs", "scenes"}) {
+    if (!fs::is_directory(contentDir / sub, ec)) continue;
+    for (auto& e : fs::directory_iterator(contentDir / sub, ec)) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    std::string fn = f.filename().string();
+    std::vector<std::string> errors;  // the loader's own check reports these
+    if (EndsWith(fn, ".prefab.json")) {
+      if (eng::GameObject* root = lib.Prefab(fn.substr(0, fn.size() - 12), &errors))
+        CheckObjects(contentDir, f, {root}, out);
+    } else if (EndsWith(fn, ".scene.json")) {
+      std::vector<eng::GameObject*> roots;
+      if (!lib.Build(scratch, fn.substr(0, fn.size() - 11), roots, errors)) continue;
+      CheckObjects(contentDir, f, roots, out);
+      for (eng::GameObject* r : roots) scratch.DiscardDetached(r);
+    }
+  }
+  return out;
+}
+
+}  // namespace game
