@@ -14,6 +14,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_library.hpp"
+#include "game/kit/npc.hpp"
 #include "game/kit/walker.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -168,6 +169,7 @@ TEST_F(Course, ThePlayersLeanColliderIsAShotOnlyPartOfHisBodyOffUntilHeLeans) {
   EXPECT_EQ(upper->layer, 20);
   EXPECT_EQ(upper->transform().parent(), &walker->transform());
   EXPECT_NE(upper->GetComponent<eng::CapsuleCollider>(), nullptr);
+  EXPECT_NE(upper->GetComponent<game::LeanColliderDamage>(), nullptr);  // soldiers' shots hurt
   EXPECT_FALSE(upper->activeSelf());
   EXPECT_FALSE(walker->clipMask.Contains(20));  // his own checks never see it
   for (int layer : {0, 1, 11, 13}) EXPECT_TRUE(eng::Physics::GetIgnoreLayerCollision(20, layer));
