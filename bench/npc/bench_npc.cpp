@@ -112,7 +112,6 @@ struct Setup {
   float seconds = 60;
   bool invulnerable = true;
   bool crouch = false;
-  bool restOnFloor = false;     // hold the crouched capsule's foot on the floor
   const char* watch = nullptr;  // a soldier to follow
 };
 
@@ -174,11 +173,6 @@ class Bench {
         if (player && s.crouch) {
           if (auto* w = player->GetComponent<game::FPSRigidBodyWalker>()) {
             w->crouched = true;
-            if (s.restOnFloor && w->capsule) {
-              eng::vec3 p = player->transform().position();
-              p.y = 0.5f * w->capsule->height;
-              player->transform().setPosition(p);
-            }
           }
         }
         double c0 = CpuSeconds();
@@ -312,13 +306,6 @@ int main(int argc, char** argv) {
       c.shots, c.hits, c.firstSeen, c.playerTop);
   Verdict(c.hits == 0, "no hits behind cover");
   allOk = allOk && c.hits == 0;
-  // The same with the crouched capsule's foot held on the floor, as a lowered body would be.
-  Setup rest = low;
-  rest.restOnFloor = true;
-  Run cr = bench.Play(Arena(bench.scene(), covered), rest);
-  std::printf(
-      "  the same, crouched capsule resting on the floor (top at %.2f): %d shots, %d hits\n",
-      cr.playerTop, cr.shots, cr.hits);
 
   json far = json::array({Soldier("SoldierEnemy", "Duel Enemy", 0, -7, 180)});
   Run q = bench.Play(Arena(bench.scene(), far), low);
