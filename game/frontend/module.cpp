@@ -5,8 +5,11 @@
 #include "game/frontend/boot.hpp"
 #include "game/frontend/countdown_mm.hpp"
 #include "game/frontend/daily_reward.hpp"
+#include "game/frontend/level_manager.hpp"
+#include "game/frontend/level_selection.hpp"
 #include "game/frontend/loading.hpp"
 #include "game/frontend/main_menu.hpp"
+#include "game/frontend/mode_selection.hpp"
 #include "game/frontend/placeholders.hpp"
 #include "game/frontend/sound_manager.hpp"
 #include "game/frontend/top_bar.hpp"
@@ -36,5 +39,8 @@ void Install(eng::EngineContext& ctx) {
   };
   eng::Register<LevelPlaceholder>();
   eng::Register<IntroCard>();
+  eng::Register<ModeSelection>();
+  eng::Register<NewLevelSelection>();
+  eng::Register<LevelManager>();
 }
 }  // namespace game::frontend

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "game/mission/mission_hud.hpp"
+#include "game/mission/versus_screen.hpp"
+#include "game/mission/waiting_screen.hpp"
 #include "game/mission/wave_manager.hpp"
 
 namespace game::mission {
@@ -13,6 +15,9 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<CustomAIController>();
   eng::Register<UIController>();
   eng::Register<LevelSettings>();
+  eng::Register<WaitingScreen>();
+  eng::Register<CountDownScript>();
+  eng::Register<versusScreenScript>();
   ctx.summary["enemies_to_kill"] = [] {
     return MyNPCWaveManager::instance
                ? nlohmann::json(MyNPCWaveManager::instance->totalEnemies_To_Be_Killed)
