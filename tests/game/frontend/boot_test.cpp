@@ -56,7 +56,7 @@ TEST(Boot, GoesFromTheBootSceneThroughTheSplashToTheMenuWithItsMusic) {
   EXPECT_FALSE(g.world.Find("Canvas/SplashImage"));
   g.Frames(1);
   EXPECT_TRUE(IsTip(g.Get<eng::Text>("Canvas/LoadingScreen/Tip")->text));
-  EXPECT_EQ(g.Get<eng::Text>("Canvas/LoadingScreen/Loader/Percent")->text, "0%");
+  EXPECT_EQ(g.Get<eng::Text>("Canvas/LoadingScreen/Percent")->text, "0%");
 
   ASSERT_TRUE(g.RunUntilScene("MainMenu", 4.0));
   EXPECT_EQ(g.world.activeSceneIndex(), 7);
@@ -65,7 +65,8 @@ TEST(Boot, GoesFromTheBootSceneThroughTheSplashToTheMenuWithItsMusic) {
   EXPECT_EQ(manager->_audioSourceMusic->clip, "Music_MainMenu");
   EXPECT_TRUE(manager->_audioSourceMusic->isPlaying());
   EXPECT_FLOAT_EQ(manager->_audioSourceMusic->volume, 0.5f);
-  EXPECT_EQ(Keys(*g.store).size(), 4u) << "the boot writes nothing else";
+  // The first-run keys and the privacy notice's "OnlyOnce".
+  EXPECT_EQ(Keys(*g.store).size(), 5u) << "the boot writes nothing else";
 }
 
 TEST(Boot, TheSplashShowsForOneAndAHalfSecondsOfRealTimeEvenWhileFrozen) {
