@@ -86,12 +86,6 @@ def panel(name, title, children, active=False, backdrop="#0b1320f0", comps=None)
     return o
 
 
-def back(path, method="OnAllNoButtonClick", component="MainMenuController", arg_self=True):
-    arg = {"ref": path} if arg_self else None
-    return button("Back", "BACK", 60, 900, 320, 144, [call(MENU, component, method, arg)],
-                  color=RED, cancel=True)
-
-
 def dialog(name, title, body, buttons, w=1100, h=620, active=False, comps=None):
     """A dimmed screen with a box: buttons sit in the box, so a NO button's grandparent is
     the dialog (what OnAllNoButtonClick hides)."""
@@ -107,7 +101,9 @@ def dialog(name, title, body, buttons, w=1100, h=620, active=False, comps=None):
 
 
 def titled(name, title, path, extra=None):
-    return panel(name, title, [back(path + "/Back")] + (extra or []))
+    bk = button("Back", "BACK", 60, 900, 320, 144, [menu("HidePanel", {"ref": path})], color=RED,
+                cancel=True)
+    return panel(name, title, [bk] + (extra or []))
 
 
 FLAGS = ["Layer 58", "Layer 12", "Layer 23", "Layer 31", "Layer 44", "Layer 67", "Layer 75",
@@ -164,16 +160,22 @@ def main_panel():
 def mode_panel():
     if has_prefab("MenuModePanel"):
         return {"prefab": "MenuModePanel", "name": "ModePanel", "active": False}
+    mode = "Canvas/ModePanel"
+
+    def modes(method):
+        return call(mode, "ModeSelection", method)
     return panel("ModePanel", "CHOOSE A MODE", [
-        button("Missions", "MISSIONS", 200, 360, 480, 300, [menu("ModeSelection", 0)],
+        button("Missions", "MISSIONS", 200, 360, 480, 300,
+               [menu("ModeSelection", 0), modes("ShowLevelSelection")], color=ORANGE, size=56),
+        button("Team", "TEAM MATCH", 720, 360, 480, 300,
+               [menu("ModeSelection", 1), modes("ShowLevelSelection")], color=ORANGE, size=56),
+        button("Endless", "ENDLESS", 1240, 360, 480, 300, [modes("ShowGunSelection")],
                color=ORANGE, size=56),
-        button("Team", "TEAM MATCH", 720, 360, 480, 300, [menu("ModeSelection", 1)],
-               color=ORANGE, size=56),
-        button("Endless", "ENDLESS", 1240, 360, 480, 300,
-               [menu("ShowItemSelectionPanel", True),
-                menu("HidePanel", {"ref": "Canvas/ModePanel"})], color=ORANGE, size=56),
         button("Back", "BACK", 60, 900, 320, 144, [menu("GoToMenu")], color=RED, cancel=True),
-    ])
+    ], comps=[{"type": "ModeSelection", "MainMenuPanel": {"ref": "Canvas/MainPanel"},
+               "LevelSelectionPanel": {"ref": "Canvas/LevelPanel"},
+               "ItemSelectionPanel": {"ref": "Canvas/WeaponScreen/WeaponPanel"},
+               "onShowGunSelection": [menu("ShowItemSelectionPanel", True)]}])
 
 
 def level_panel():
@@ -313,7 +315,7 @@ def main_menu():
     ] + countdown_panels()
     if has_prefab("VersusIntro"):
         canvas_children.append({"prefab": "VersusIntro", "name": "VersusIntro", "active": False})
-    canvas_children += [reward, daily, exit_dialog, privacy, loading_screen()]
+    canvas_children += [reward, privacy, daily, exit_dialog, loading_screen()]
 
     controller = {
         "type": "MainMenuController", "playBtnClip": "button_next", "flagClip": "flag_select",

@@ -9,6 +9,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/controls.hpp"
+#include "game/frontend/level_manager.hpp"
 #include "game/frontend/loading.hpp"
 #include "game/frontend/sound_manager.hpp"
 #include "game/match/game_stat.hpp"
@@ -153,7 +154,7 @@ void MainMenuController::OnStartBtnClick() {
 
 void MainMenuController::ModeSelection(int index) {
   GameConfiguration::SetIntegerKeyValue(GameConfiguration::KEY_MODE, index);
-  trainingRoute = false;
+  LevelManager::trainingChosen = false;
   for (auto& m : Modes) Show(m, false);
   if (index >= 0 && static_cast<size_t>(index) < Modes.size()) Show(Modes[size_t(index)], true);
   Show(modeSelectionPanel, false);
@@ -207,6 +208,7 @@ void MainMenuController::ShowLoadingScreen() {
   eng::GameObject* screen = LoadingScreenObj.get();
   if (!screen) return;
   LoadingScene* loader = screen->GetComponentInChildren<LoadingScene>(true);
+  const bool trainingRoute = LevelManager::trainingChosen;
   if (loader) {
     // Training matches load their scene by name; every other route the environment's.
     loader->isGamePlay = !trainingRoute;
@@ -237,7 +239,7 @@ void MainMenuController::HidePanel(eng::GameObject* panel) {
 }
 
 void MainMenuController::ChooseTraining(bool training) {
-  trainingRoute = training;
+  LevelManager::trainingChosen = training;
 }
 
 void MainMenuController::CloseItemSelection() {

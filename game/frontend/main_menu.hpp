@@ -39,7 +39,6 @@ class MainMenuController : public eng::Behaviour {
   bool testDailyreward = false;
   // Scene the training list's matches load by name.
   std::string trainingScene = "Training";
-  bool trainingRoute = false;
 
   void Awake() override;
   void OnEnable() override;
@@ -63,7 +62,8 @@ class MainMenuController : public eng::Behaviour {
   void AwardPanelFalse();
   void BtnClickSound();
   void OnButtonClickSound(bool isBackFromAnyPanel);
-  // Ours: the training tab picks the route whose match loads `trainingScene`.
+  // Ours: the training tab picks the route whose match loads `trainingScene` (the training
+  // list's SELECT does the same).
   void ChooseTraining(bool training);
   // Ours: BACK on the weapon screen, to the list it came from.
   void CloseItemSelection();
