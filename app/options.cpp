@@ -46,8 +46,8 @@ const char* UsageText() {
 
 options:
   --headless            no window, no audio device; runs as fast as it can
-  --seed N              seed of the random source (0..18446744073709551615; headless default 1, windowed
-                        default the clock, logged)
+  --seed N              seed of the random source (0..18446744073709551615); headless
+                        default 1, windowed default the clock (logged)
   --frame-time S        headless frame time in seconds (default 0.016667; 0.0001..1)
   --frames N            stop after N frames (0..1000000000)
   --seconds S           stop after S seconds of real (unscaled) time (0..86400)
