@@ -100,6 +100,14 @@ const std::map<std::pair<std::string, std::string>, Asset>& AssetFields() {
       {{"ZarvoSoundManager", "audioClips"}, Asset::Sound},
       {{"AudioAnimDemo", "shotClip"}, Asset::Sound},
       {{"AudioAnimDemo", "reloadClip"}, Asset::Sound},
+      {{"NewLevelSelection", "lockLevelSprite"}, Asset::Picture},
+      {{"NewLevelSelection", "unlockLevelSprite"}, Asset::Picture},
+      {{"NewLevelSelection", "levelClip"}, Asset::Sound},
+      {{"LevelManager", "LockedImage"}, Asset::Picture},
+      {{"LevelManager", "UnlockedImage"}, Asset::Picture},
+      {{"WaitingScreen", "PlayerSprites"}, Asset::Picture},
+      {{"WaitingScreen", "OpponentSprites"}, Asset::Picture},
+      {{"CountDownScript", "countDownClips"}, Asset::Sound},
   };
   return fields;
 }

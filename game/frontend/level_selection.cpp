@@ -5,6 +5,7 @@
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
@@ -45,6 +46,43 @@ void SetActive(const eng::Ref<eng::GameObject>& go, bool on) {
 
 }  // namespace
 
+void AddLevelSelectionChecks() {
+  static bool added = false;
+  if (added) return;
+  added = true;
+  eng::SceneLibrary::AddFieldCheck([](const std::string& component, const std::string& field,
+                                      const eng::Json&, eng::LoadContext& ctx) {
+    if (component != "NewLevelSelection" || field != "type") return;
+    // The lists are complete only once the whole file (and its fix-ups) is read.
+    std::string where = ctx.objectPath;
+    ctx.validators.push_back([where, &ctx] {
+      eng::GameObject* go = ctx.findPath ? ctx.findPath(where) : nullptr;
+      auto* s = go ? go->GetComponent<NewLevelSelection>() : nullptr;
+      if (!s) return;
+      std::string savedPath = ctx.objectPath, savedField = ctx.field;
+      ctx.objectPath = where;
+      auto need = [&](const char* name, size_t have, int want, const char* what) {
+        if (have >= static_cast<size_t>(want)) return;
+        ctx.field = "NewLevelSelection.";
+        ctx.field += name;
+        std::string m = "needs ";
+        m += std::to_string(want);
+        m += " entries (one per ";
+        m += what;
+        m += "), has ";
+        m += std::to_string(have);
+        ctx.Error(m);
+      };
+      need("Levels", s->Levels.size(), kLevelsPerEnvironment, "level");
+      need("LevelGlows", s->LevelGlows.size(), kLevelsPerEnvironment, "level");
+      need("levelsToPlayToUnlockNewEnvironment", s->levelsToPlayToUnlockNewEnvironment.size(),
+           kEnvironmentCount, "environment");
+      ctx.objectPath = savedPath;
+      ctx.field = savedField;
+    });
+  });
+}
+
 void NewLevelSelection::Reflect(eng::Reflector<NewLevelSelection>& r) {
   r.Field("Levels", &NewLevelSelection::Levels)
       .Field("LevelGlows", &NewLevelSelection::LevelGlows)
@@ -67,6 +105,12 @@ void NewLevelSelection::Reflect(eng::Reflector<NewLevelSelection>& r) {
       .Field("MainMenuPanel", &NewLevelSelection::MainMenuPanel)
       .Field("modeSelectionPanel", &NewLevelSelection::modeSelectionPanel)
       .Field("onShowGunSelection", &NewLevelSelection::onShowGunSelection)
+      .Field("trainingPanel", &NewLevelSelection::trainingPanel)
+      .Field("playButtons", &NewLevelSelection::playButtons)
+      .Field("mapGlows", &NewLevelSelection::mapGlows)
+      .Field("environmentLocks", &NewLevelSelection::environmentLocks)
+      .Method("ShowTraining", &NewLevelSelection::ShowTraining)
+      .Method("ShowMissions", &NewLevelSelection::ShowMissions)
       .Method("SetCurrentEnvironment", &NewLevelSelection::SetCurrentEnvironment)
       .Method("SetRandomEnvironment", &NewLevelSelection::SetRandomEnvironment)
       .Method("LevelClicked", &NewLevelSelection::LevelClicked)
@@ -140,11 +184,38 @@ void NewLevelSelection::OnEnable() {
   currentEnvironment = SafeEnvironment(GameConfiguration::GetSelectedEnvironment());
   Completed_Level = ClampLevel(GameConfiguration::GetCompleteLevel(currentEnvironment));
   bool team = GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_MODE, 0) != 0;
+  SetActive(trainingPanel, false);
   SetActive(multiPlayerLevelsParent, team);
   SetActive(singlePlayerLevelsParent, !team);
   for (int i = 0; i < static_cast<int>(Levels.size()); ++i)
     LevelStatusUpdate(i, Completed_Level >= i);
   LevelClicked(Completed_Level);
+  RefreshEnvironments();
+}
+
+void NewLevelSelection::RefreshEnvironments() {
+  for (int env = 0; env < static_cast<int>(environmentLocks.size()); ++env)
+    SetActive(environmentLocks[env], env != 0 && !EnvironmentOpen(env));
+  for (int env = 0; env < static_cast<int>(mapGlows.size()); ++env)
+    SetActive(mapGlows[env], env == currentEnvironment);
+  bool open = currentEnvironment == 0 || EnvironmentOpen(currentEnvironment);
+  for (auto& b : playButtons)
+    if (b) b->interactable = open;
+}
+
+void NewLevelSelection::ShowTraining() {
+  if (ZarvoSoundManager::_instance) ZarvoSoundManager::_instance->PlayBtnClickSound();
+  SetActive(singlePlayerLevelsParent, false);
+  SetActive(multiPlayerLevelsParent, false);
+  SetActive(trainingPanel, true);
+}
+
+void NewLevelSelection::ShowMissions() {
+  if (ZarvoSoundManager::_instance) ZarvoSoundManager::_instance->PlayBtnClickSound();
+  SetActive(trainingPanel, false);
+  bool team = GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_MODE, 0) != 0;
+  SetActive(multiPlayerLevelsParent, team);
+  SetActive(singlePlayerLevelsParent, !team);
 }
 
 void NewLevelSelection::LevelClicked(int Num) {
@@ -189,15 +260,20 @@ void NewLevelSelection::SetCurrentEnvironment(int num) {
     HideGlows();
     GameConfiguration::SetSelectedLevel(num, num);
     ShowGlow(0);
+    RefreshEnvironments();
     return;
   }
 
   DisableLevels();
   int c = ClampLevel(GameConfiguration::GetCompleteLevel(num));
-  if (EnvironmentOpen(num))
-    for (int i = 0; i <= c; ++i) LevelStatusUpdate(i, true);
+  if (EnvironmentOpen(num)) {
+    int shown = std::min(c, static_cast<int>(Levels.size()) - 1);
+    for (int i = 0; i <= shown; ++i) LevelStatusUpdate(i, true);
+    if (shown < c) Warn("Levels", c);
+  }
   HideGlows();
   ShowGlow(c);
+  RefreshEnvironments();
 }
 
 void NewLevelSelection::SetRandomEnvironment() {

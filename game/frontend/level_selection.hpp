@@ -9,14 +9,19 @@
 #include "engine/core/component.hpp"
 
 namespace eng::ui {
+class Button;
 class Text;
-}
+}  // namespace eng::ui
 
 namespace game {
 
 // The number of environments and of levels per environment the store knows.
 inline constexpr int kEnvironmentCount = 5;
 inline constexpr int kLevelsPerEnvironment = 20;
+
+// Makes the content check refuse a mission screen whose level, glow or threshold lists are
+// shorter than the store's environments and levels (once per process).
+void AddLevelSelectionChecks();
 
 class NewLevelSelection : public eng::Behaviour {
   SL_COMPONENT(NewLevelSelection)
@@ -64,6 +69,13 @@ class NewLevelSelection : public eng::Behaviour {
   // When bound (the menu's weapon-screen call), NEXT shows the weapons through it instead
   // of showing GunSelection directly.
   eng::Event onShowGunSelection;
+  // The training list, shown in place of the missions by its tab.
+  eng::Ref<eng::GameObject> trainingPanel;
+  // NEXT and FIND MATCH: usable only while the chosen environment is open.
+  std::vector<eng::Ref<eng::ui::Button>> playButtons;
+  // Per environment: the map card's highlight (the chosen map) and its lock mark.
+  std::vector<eng::Ref<eng::GameObject>> mapGlows;
+  std::vector<eng::Ref<eng::GameObject>> environmentLocks;
 
   void SetCurrentEnvironment(int num);
   void SetRandomEnvironment();
@@ -75,6 +87,8 @@ class NewLevelSelection : public eng::Behaviour {
   void GoToMenu();
   void GoToModeSelection();
   void AwardPanelFalse();
+  void ShowTraining();
+  void ShowMissions();
 
   // Whether the environment is open for the current totalPlayedLevels (a missing threshold
   // keeps it shut).
@@ -86,6 +100,7 @@ class NewLevelSelection : public eng::Behaviour {
 
  private:
   void HideGlows();
+  void RefreshEnvironments();
   void ShowGlow(int index);
   eng::GameObject* Screen();
 };

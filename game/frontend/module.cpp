@@ -42,5 +42,6 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<ModeSelection>();
   eng::Register<NewLevelSelection>();
   eng::Register<LevelManager>();
+  AddLevelSelectionChecks();
 }
 }  // namespace game::frontend

@@ -18,6 +18,7 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<WaitingScreen>();
   eng::Register<CountDownScript>();
   eng::Register<versusScreenScript>();
+  AddVersusChecks();
   ctx.summary["enemies_to_kill"] = [] {
     return MyNPCWaveManager::instance
                ? nlohmann::json(MyNPCWaveManager::instance->totalEnemies_To_Be_Killed)

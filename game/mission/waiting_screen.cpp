@@ -1,9 +1,13 @@
 #include "game/mission/waiting_screen.hpp"
 
+#include <algorithm>
+
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
+#include "game/mission/versus_screen.hpp"
 #include "game/state/game_configuration.hpp"
 
 namespace game {
@@ -39,7 +43,67 @@ T* At(const std::vector<eng::Ref<T>>& v, size_t i) {
   return i < v.size() ? v[i].get() : nullptr;
 }
 
+// Reports `name` of `component` when it holds fewer than `want` entries.
+void Need(eng::LoadContext& ctx, const char* component, const char* name, size_t have, size_t want,
+          const char* what) {
+  if (have >= want) return;
+  ctx.field = component;
+  ctx.field += ".";
+  ctx.field += name;
+  std::string m = "needs ";
+  m += std::to_string(want);
+  m += " entries (";
+  m += what;
+  m += "), has ";
+  m += std::to_string(have);
+  ctx.Error(m);
+}
+
+void CheckLineUps(const WaitingScreen& w, eng::LoadContext& ctx) {
+  size_t team = w.TeamImages.size(), opponents = w.OpponentImages.size();
+  size_t slots = team + opponents;
+  Need(ctx, "WaitingScreen", "Names", w.Names.size(), slots, "one per portrait slot");
+  Need(ctx, "WaitingScreen", "levelNumber", w.levelNumber.size(), slots, "one per portrait slot");
+  size_t fromOpponents = std::min(opponents, w.OpponentSprites.size());
+  Need(ctx, "WaitingScreen", "PlayerSprites", w.PlayerSprites.size(),
+       team + (opponents - fromOpponents), "a picture per team slot and per opponent slot left");
+  // Any slot may draw a man; the women's pool needs a name per woman's picture in play.
+  Need(ctx, "WaitingScreen", "MaleNames", w.MaleNames.size(), slots, "a name per slot");
+  size_t women = 0;
+  for (const auto* pool : {&w.PlayerSprites, &w.OpponentSprites})
+    for (const auto& p : *pool) women += IsFemalePortrait(p) ? 1 : 0;
+  Need(ctx, "WaitingScreen", "FemaleNames", w.FemaleNames.size(), std::min(women, slots),
+       "a name per woman's portrait");
+}
+
 }  // namespace
+
+void AddVersusChecks() {
+  static bool added = false;
+  if (added) return;
+  added = true;
+  eng::SceneLibrary::AddFieldCheck([](const std::string& component, const std::string& field,
+                                      const eng::Json&, eng::LoadContext& ctx) {
+    if (field != "type" || (component != "WaitingScreen" && component != "CountDownScript")) return;
+    // The lists are complete only once the whole file (and its fix-ups) is read.
+    std::string where = ctx.objectPath;
+    bool lineUps = component == "WaitingScreen";
+    ctx.validators.push_back([where, lineUps, &ctx] {
+      eng::GameObject* go = ctx.findPath ? ctx.findPath(where) : nullptr;
+      if (!go) return;
+      std::string savedPath = ctx.objectPath, savedField = ctx.field;
+      ctx.objectPath = where;
+      if (lineUps) {
+        if (auto* w = go->GetComponent<WaitingScreen>()) CheckLineUps(*w, ctx);
+      } else if (auto* c = go->GetComponent<CountDownScript>()) {
+        Need(ctx, "CountDownScript", "countDownClips", c->countDownClips.size(), 5,
+             "one per second of the count");
+      }
+      ctx.objectPath = savedPath;
+      ctx.field = savedField;
+    });
+  });
+}
 
 bool IsFemalePortrait(const std::string& sprite) {
   // The pool holds paths; the portrait's own name is what counts.

@@ -36,6 +36,10 @@ class WaitingScreen : public eng::Behaviour {
   static void Reflect(eng::Reflector<WaitingScreen>& r);
 };
 
+// Makes the content check refuse line-ups whose labels, pictures or names cannot fill every
+// slot, and a count without a clip per second (once per process).
+void AddVersusChecks();
+
 // Pictures whose portraits are women: their names come from the female pool.
 bool IsFemalePortrait(const std::string& sprite);
 
