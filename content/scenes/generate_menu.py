@@ -158,30 +158,48 @@ def main_panel():
 
 
 def mode_panel():
-    if has_prefab("MenuModePanel"):
-        return {"prefab": "MenuModePanel", "name": "ModePanel", "active": False}
     mode = "Canvas/ModePanel"
+    selection = {"MainMenuPanel": {"ref": "Canvas/MainPanel"},
+                 "LevelSelectionPanel": {"ref": "Canvas/LevelPanel"},
+                 "ItemSelectionPanel": {"ref": "Canvas/WeaponScreen/WeaponPanel"},
+                 "onShowGunSelection": [menu("ShowItemSelectionPanel", True)]}
+    if has_prefab("MenuModePanel"):
+        # The play mode is the menu's to store; the mode panel then opens the mission list.
+        return {"prefab": "MenuModePanel", "name": "ModePanel", "active": False, "overrides": {
+            "ModeSelection": selection,
+            "Missions": {"Button": {"onClick": [
+                menu("ModeSelection", 0), call(mode, "ModeSelection", "ShowLevelSelection")]}},
+            "TeamMatch": {"Button": {"onClick": [
+                menu("ModeSelection", 1), call(mode, "ModeSelection", "ShowLevelSelection")]}}}}
 
     def modes(method):
         return call(mode, "ModeSelection", method)
     return panel("ModePanel", "CHOOSE A MODE", [
         button("Missions", "MISSIONS", 200, 360, 480, 300,
                [menu("ModeSelection", 0), modes("ShowLevelSelection")], color=ORANGE, size=56),
-        button("Team", "TEAM MATCH", 720, 360, 480, 300,
+        button("TeamMatch", "TEAM MATCH", 720, 360, 480, 300,
                [menu("ModeSelection", 1), modes("ShowLevelSelection")], color=ORANGE, size=56),
         button("Endless", "ENDLESS", 1240, 360, 480, 300, [modes("ShowGunSelection")],
                color=ORANGE, size=56),
         button("Back", "BACK", 60, 900, 320, 144, [menu("GoToMenu")], color=RED, cancel=True),
-    ], comps=[{"type": "ModeSelection", "MainMenuPanel": {"ref": "Canvas/MainPanel"},
-               "LevelSelectionPanel": {"ref": "Canvas/LevelPanel"},
-               "ItemSelectionPanel": {"ref": "Canvas/WeaponScreen/WeaponPanel"},
-               "onShowGunSelection": [menu("ShowItemSelectionPanel", True)]}])
+    ], comps=[dict({"type": "ModeSelection"}, **selection)])
 
 
 def level_panel():
-    if has_prefab("MenuLevelPanel"):
-        return {"prefab": "MenuLevelPanel", "name": "LevelPanel", "active": False}
     p = "Canvas/LevelPanel"
+    if has_prefab("MenuLevelPanel"):
+        return {"prefab": "MenuLevelPanel", "name": "LevelPanel", "active": False, "overrides": {
+            "NewLevelSelection": {
+                "GunSelection": {"ref": "Canvas/WeaponScreen/WeaponPanel"},
+                "counterScreen": {"ref": "Canvas/CountdownPanel"},
+                "RewardPanel": {"ref": "Canvas/RewardPanel"},
+                "MainMenuPanel": {"ref": "Canvas/MainPanel"},
+                "modeSelectionPanel": {"ref": "Canvas/ModePanel"},
+                "onShowGunSelection": [menu("ShowItemSelectionPanel", True)]},
+            "Training": {"LevelManager": {
+                "modeSelectionPanel": {"ref": "Canvas/ModePanel"},
+                "ItemSelectionPanel": {"ref": "Canvas/WeaponScreen/WeaponPanel"},
+                "onShowItemSelection": [menu("ShowItemSelectionPanel", True)]}}}}
     return panel("LevelPanel", "MISSIONS", [
         button("Training", "TRAINING", 200, 360, 480, 200, [menu("ChooseTraining", True)]),
         button("FindMatch", "FIND MATCH", 720, 360, 480, 200,
@@ -213,14 +231,19 @@ def weapon_screen():
 
 
 def countdown_panels():
-    sprites = ["ui/pictures/rounded"] * 4
-    if has_prefab("MenuTeamPanel"):
-        return [{"prefab": "MenuTeamPanel", "name": "TeamPanel", "active": False}]
+    versus = has_prefab("VersusIntro")
+    sprites = (["ui/menu/count_3", "ui/menu/count_2", "ui/menu/count_1", "ui/menu/count_go"]
+               if versus else ["ui/pictures/rounded"] * 4)
     count = panel("CountdownPanel", "FINDING PLAYERS", [
         {"name": "Counter", "components": [rt(810, 390, 300, 300), image("#ffffff")]}],
         comps=[{"type": "CountDownMM", "counter": {"ref": "Canvas/CountdownPanel/Counter"},
                 "countingSprites": sprites,
-                "waitingScreen": {"ref": "Canvas/LineupPanel"}}])
+                "waitingScreen": {"ref": "Canvas/VersusIntro" if versus else "Canvas/LineupPanel"}}])
+    if versus:
+        # Line-ups, the spoken count and the versus card, then on to the weapons.
+        return [count, {"prefab": "VersusIntro", "name": "VersusIntro", "active": False,
+                        "overrides": {"Versus": {"versusScreenScript": {"onFinished": [
+                            menu("ShowItemSelectionPanel", True)]}}}}]
     lineup = panel("LineupPanel", "LINE-UPS", [
         button("Next", "NEXT", 1540, 900, 320, 144,
                [menu("ShowItemSelectionPanel", True),
@@ -278,9 +301,11 @@ def top_bar():
          "_UIRoot": {"ref": "Canvas"}, "_ExitPanel": {"ref": exit_path},
          "_ExitBtn": {"ref": "TopBar/ExitButton"}}],
         "children": [
-            button("ExitButton", "X", 10, 10, 144, 144,
+            # The top left corner: clear of the match's controls and the mission tabs' centres.
+            button("ExitButton", "X", 0, 0, 144, 144,
                    [call("TopBar", "TopBarGameplay", "ExitBtnClick")], color=RED, size=64),
-            {"name": "Coins", "components": [rt(10, 164, 250, 64), image("#000000a0")],
+            {"name": "Coins",
+             "components": [rt(160, 24, 250, 72), image("#000000a0", raycastTarget=False)],
              "children": [{"name": "Amount",
                            "components": [fill(), text("0", 40, 4, "#ffd54f")]}]},
             dlg]}
@@ -313,8 +338,6 @@ def main_menu():
         profile_panel(),
         titled("SettingsPanel", "SETTINGS", "Canvas/SettingsPanel"),
     ] + countdown_panels()
-    if has_prefab("VersusIntro"):
-        canvas_children.append({"prefab": "VersusIntro", "name": "VersusIntro", "active": False})
     canvas_children += [reward, privacy, daily, exit_dialog, loading_screen()]
 
     controller = {

@@ -81,7 +81,7 @@ const std::vector<std::string> kPanels = {
     "Canvas/SettingsPanel",    "Canvas/ExitPanel",
     "Canvas/DailyRewardPanel", "Canvas/RewardPanel",
     "Canvas/PrivacyNotice",    "Canvas/CountdownPanel",
-    "Canvas/LineupPanel",      "TopBar/ExitPanel"};
+    "Canvas/VersusIntro",      "TopBar/ExitPanel"};
 
 // Shows exactly one panel of the menu (with the containers above it) in front.
 void ShowOnly(Menu& m, const std::string& path) {
@@ -362,7 +362,8 @@ TEST(MenuLayout, EveryControlAndTextIsThumbSizedAt1280x720) {
                 24.0f - 0.01f)
           << path;
     }
-    if (panel == "Canvas/CountdownPanel") continue;  // it ends by itself
+    if (panel == "Canvas/CountdownPanel" || panel == "Canvas/VersusIntro")
+      continue;  // they end by themselves
     EXPECT_GT(controls, 0) << panel << " has no way out";
   }
 }
@@ -378,13 +379,15 @@ TEST(MenuFocus, TabReachesEveryButtonOfThePanelInFrontAndEscGoesBack) {
     m.Frames(1);
   };
   for (const std::string& panel : kPanels) {
-    if (panel == "Canvas/CountdownPanel") continue;  // nothing to press while it counts
+    if (panel == "Canvas/CountdownPanel" || panel == "Canvas/VersusIntro") continue;
     ShowOnly(m, panel);
     std::set<eng::Selectable*> want;
     std::vector<eng::GameObject*> all;
     Collect(m.Object(panel), all);
     for (eng::GameObject* go : all)
-      if (auto* b = go->GetComponent<eng::Button>(); b && go->activeInHierarchy()) want.insert(b);
+      if (auto* b = go->GetComponent<eng::Button>();
+          b && b->interactable && go->activeInHierarchy())
+        want.insert(b);
     std::set<eng::Selectable*> seen;
     ui->SetFocusedControl(nullptr);
     for (size_t i = 0; i < want.size() + 4; ++i) {
