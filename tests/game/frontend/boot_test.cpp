@@ -209,6 +209,20 @@ TEST(Loading, PlayLoadsTheSelectedEnvironmentThroughTheLoadingScreenAndBackRetur
   EXPECT_TRUE(ZarvoSoundManager::_instance->_audioSourceMusic->isPlaying());
 }
 
+TEST(Loading, AStoredEnvironmentOutsideTheFivePlaysTheFirst) {
+  for (int stored : {-1, 5, 7, 1000}) {
+    Game g;
+    g.Load("MainMenu");
+    g.Frames(1);
+    game::GameConfiguration::SetSelectedEnvironment(stored);
+    auto* loader = g.world.CreateObject("Loader")->AddComponent<game::LoadingScene>();
+    loader->isGamePlay = true;
+    loader->startnextScene();
+    ASSERT_TRUE(g.RunUntil([&] { return g.world.activeSceneName() != "MainMenu"; }, 2.0));
+    EXPECT_EQ(g.world.activeSceneName(), "Environment0") << stored;
+  }
+}
+
 TEST(Loading, TheIntroAndExitButtonsGoWhereTheySay) {
   Game g;
   g.Load("Splash");
