@@ -17,15 +17,19 @@
 #include "app/modules.hpp"
 #include "engine/core/module.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/render/render_system.hpp"
 #include "engine/scene/scene_manager.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -76,24 +80,29 @@ int main(int argc, char** argv) {
     g.world.Frame(1.0f / 60);
     loads.push_back(Ms(Clock::now() - t0));
   }
-  std::printf("MainMenu load to first frame (headless): median %.1f ms, worst %.1f ms over %d runs"
-              " (goal < 150 ms)\n",
-              Percentile(loads, 0.5), Percentile(loads, 1.0), runs);
+  std::printf(
+      "MainMenu load to first frame (headless): median %.1f ms, worst %.1f ms over %d runs"
+      " (goal < 150 ms)\n",
+      Percentile(loads, 0.5), Percentile(loads, 1.0), runs);
 
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   Game g(false);
   if (!g.ok || !g.Load()) return 1;
+  eng::Application::setTargetFrameRate(0);
+  auto* rs = g.world.GetSystem<eng::render::RenderSystem>();
   std::vector<double> times;
   for (int i = 0; i < frames + 30; ++i) {
     auto t0 = Clock::now();
     g.ctx.backend->PumpEvents();
     g.world.Frame(1.0f / 60);
     g.ctx.backend->Present();
+    // Software GL may defer drawing past the swap of an offscreen surface: wait for it.
+    if (rs) rs->device().Finish();
     if (i >= 30) times.push_back(Ms(Clock::now() - t0));
   }
-  std::printf("busiest menu screen, windowed 1280x720 (%s): median %.2f ms, p90 %.2f ms over %d"
-              " frames (goal: median < 8 ms)\n",
-              std::getenv("SDL_VIDEODRIVER"), Percentile(times, 0.5), Percentile(times, 0.9),
-              frames);
+  std::printf(
+      "busiest menu screen, windowed 1280x720 (%s): median %.2f ms, p90 %.2f ms over %d"
+      " frames (goal: median < 8 ms)\n",
+      std::getenv("SDL_VIDEODRIVER"), Percentile(times, 0.5), Percentile(times, 0.9), frames);
   return 0;
 }

@@ -398,6 +398,16 @@ TEST(MenuFocus, TabReachesEveryButtonOfThePanelInFrontAndEscGoesBack) {
       EXPECT_TRUE(seen.count(b)) << panel << ": Tab never reaches " << eng::PathOf(b->gameObject());
     }
   }
+  // A dialog keeps the panel behind it out of reach.
+  ShowOnly(m, "Canvas/ExitPanel");
+  m.Object("Canvas/MainPanel")->SetActive(true);
+  ui->SetFocusedControl(nullptr);
+  for (int i = 0; i < 6; ++i) {
+    key("Tab");
+    ASSERT_TRUE(ui->focusedControl());
+    EXPECT_EQ(eng::PathOf(ui->focusedControl()->gameObject()).rfind("Canvas/MainPanel", 0),
+              std::string::npos);
+  }
   // Esc presses the panel's BACK; arrows move along a row.
   ShowOnly(m, "Canvas/SettingsPanel");
   m.Object("Canvas/MainPanel")->SetActive(true);
@@ -413,4 +423,37 @@ TEST(MenuFocus, TabReachesEveryButtonOfThePanelInFrontAndEscGoesBack) {
   ui->SetFocusedControl(m.Object("Canvas/MainPanel/Play")->GetComponent<eng::Button>());
   key("Return");
   EXPECT_TRUE(m.Shown("Canvas/ModePanel"));
+}
+
+TEST(CountDown, AtAMatchStartItHandsOverToTheMatchUiAndItsLastCamera) {
+  Game g;
+  game::GameConfiguration::SetIntegerKeyValue("SelectMode", 1);
+  g.Load("Environment0");
+  g.Frames(2);
+  game::GameStat* stat = game::GameStat::instance.get();
+  ASSERT_TRUE(stat && !stat->gameplayUI.empty());
+  if (!stat->startingCam)
+    stat->startingCam = eng::Ref<eng::GameObject>(g.world.CreateObject("Start"));
+  for (auto& ui : stat->gameplayUI)
+    if (ui) ui->SetActive(false);
+  stat->startingCam->SetActive(true);
+  eng::Time::setTimeScale(1);  // past the frozen start, which the level set-up decides
+  eng::GameObject* go = g.world.CreateObject("Count");
+  go->SetActive(false);
+  auto* count = go->AddComponent<game::CountDownMM>();
+  count->isGameplay = true;
+  std::vector<eng::GameObject*> cams;
+  for (int i = 0; i < 3; ++i) {
+    cams.push_back(g.world.CreateObject("Cam"));
+    cams.back()->SetActive(false);
+    count->Cams.emplace_back(cams.back());
+  }
+  go->SetActive(true);
+  g.Frames(1);
+  EXPECT_TRUE(stat->startingCam->activeSelf()) << "the intro cameras run first";
+  ASSERT_TRUE(g.RunUntil([&] { return !go->activeSelf(); }, 5));
+  for (auto& ui : stat->gameplayUI) EXPECT_TRUE(!ui || ui->activeSelf());
+  EXPECT_FALSE(stat->startingCam->activeSelf());
+  EXPECT_FALSE(cams[0]->activeSelf() || cams[1]->activeSelf() || cams[2]->activeSelf());
+  EXPECT_FLOAT_EQ(g.world.time().timeScale, 1.0f);
 }
