@@ -85,6 +85,9 @@ const std::map<std::pair<std::string, std::string>, Asset>& AssetFields() {
       {{"Image", "sprite"}, Asset::Picture},
       {{"GameStat", "flagSprites"}, Asset::Picture},
       {{"GameStat", "iconSprites"}, Asset::Picture},
+      {{"CountDownMM", "countingSprites"}, Asset::Picture},
+      {{"MainMenuController", "playBtnClip"}, Asset::Sound},
+      {{"MainMenuController", "flagClip"}, Asset::Sound},
       {{"Text", "type"}, Asset::Font},  // every Text draws with the UI font
       {{"Animator", "controller"}, Asset::Controller},
       {{"AudioSource", "clip"}, Asset::Sound},
