@@ -66,10 +66,10 @@ void LevelManager::ShowMarker(int index) {
 
 void LevelManager::Start() {
   eng::Debug::Log("A");
-  // The list has kLevelsPerEnvironment places at most; a stored count beyond them (or
-  // below 1) opens what exists.
+  // A stored count beyond the list (or below 1) opens what exists.
+  int buttons = std::max(1, static_cast<int>(Levels.size()));
   currLevelsCompleted = std::clamp(
-      GameConfiguration::GetIntegerKeyValue(GameConfiguration::CompletedLevelsKey, 0), 1, 20);
+      GameConfiguration::GetIntegerKeyValue(GameConfiguration::CompletedLevelsKey, 0), 1, buttons);
   std::string line = "thse are completed levels sor far : ";
   line += std::to_string(currLevelsCompleted);
   eng::Debug::Log(line);

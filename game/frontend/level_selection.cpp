@@ -224,7 +224,8 @@ void NewLevelSelection::LevelClicked(int Num) {
     ZarvoSoundManager::_instance->PlaySoundClip(levelClip);
   HideGlows();
   ShowGlow(Num);
-  GameConfiguration::SetSelectedLevel(Num);
+  // currentEnvironment, not the stored one: a stored value out of range plays environment 0.
+  GameConfiguration::SetSelectedLevel(currentEnvironment, Num);
   GameConfiguration::SetSelectedEnvironment(currentEnvironment);
   std::string event = "Selected_Environment_";
   event += std::to_string(currentEnvironment);

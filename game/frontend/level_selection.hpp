@@ -1,6 +1,11 @@
 // The mission screen: environment tabs, the level tiles of the chosen environment (open,
 // the chosen one glowing, locked), and in team mode the map cards. Every choice goes
 // straight to the store; the screen recomputes itself from the store when shown.
+//
+// The panel (MenuLevelPanel) holds its tiles, the team map cards (MenuTeamPanel) and the
+// training list (MenuTrainingPanel); the menu scene fills in the neighbours through the
+// instance's overrides: GunSelection or onShowGunSelection, counterScreen, MainMenuPanel,
+// modeSelectionPanel, and the training list's own panel fields.
 #pragma once
 
 #include <string>

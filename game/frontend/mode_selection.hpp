@@ -1,5 +1,6 @@
 // The mode panel: missions (the mission list first) or the endless mode (straight to the
-// weapons). The menu's panels are scene references; the menu scene sets them.
+// weapons). The menu's panels are scene references; the menu scene sets them, and binds the
+// MISSIONS and TEAM MATCH cards to its own mode choice ahead of ShowLevelSelection.
 #pragma once
 
 #include "engine/core/component.hpp"

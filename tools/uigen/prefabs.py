@@ -281,7 +281,7 @@ def versus_intro():
                "Names": [ref(path(s, i, "Name")) for s, i in slots],
                "levelNumber": [ref(path(s, i, "Level")) for s, i in slots]}
     count = {"name": "Count", "components": [
-        centred(0, 40, 300, 300), image("ui/menu/count_go", color="#ffffff30"),
+        centred(0, 40, 300, 300), image("ui/pictures/circle", color="#ffb02850"),
         {"type": "AudioSource", "playOnAwake": False},
         {"type": "CountDownScript", "text": ref(root + "/Count/Number"),
          "countDownClips": ["count_%d" % k for k in range(1, 6)], "audioSource": ref(root + "/Count"),
