@@ -20,6 +20,8 @@
 #include "engine/audio/clip.hpp"
 #include "engine/audio/wav_writer.hpp"
 #include "engine/input/bindings.hpp"
+#include "engine/input/input_system.hpp"
+#include "engine/input/script.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/log.hpp"
@@ -83,6 +85,9 @@ const std::map<std::pair<std::string, std::string>, Asset>& AssetFields() {
       {{"Image", "sprite"}, Asset::Picture},
       {{"GameStat", "flagSprites"}, Asset::Picture},
       {{"GameStat", "iconSprites"}, Asset::Picture},
+      {{"CountDownMM", "countingSprites"}, Asset::Picture},
+      {{"MainMenuController", "playBtnClip"}, Asset::Sound},
+      {{"MainMenuController", "flagClip"}, Asset::Sound},
       {{"Text", "type"}, Asset::Font},  // every Text draws with the UI font
       {{"Animator", "controller"}, Asset::Controller},
       {{"AudioSource", "clip"}, Asset::Sound},
@@ -377,6 +382,12 @@ int Play(Options& o) {
 
   std::unique_ptr<eng::PrefStore> store = eng::PrefStore::OpenOrDefaults(dataDir);
   eng::Prefs::SetCurrent(store.get());
+  // Windowed play differs from run to run; headless runs and any given seed repeat.
+  if (!o.engine.headless && !o.seedSet)
+    o.engine.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
+                                          std::chrono::nanoseconds(1));
+  spdlog::info("random seed {}{}", o.engine.seed,
+               o.seedSet || o.engine.headless ? "" : " (from the clock; --seed repeats the run)");
   eng::Random::InitState(o.engine.seed);
   eng::Application::SetHeadless(o.engine.headless);
   eng::Application::ClearQuit();
@@ -423,6 +434,7 @@ int Play(Options& o) {
       if (o.engine.headless && !o.frames && !seconds) seconds = 10.0;
       auto wallStart = std::chrono::steady_clock::now();
       long frames = 0;
+      std::string scriptFailure;
       while (true) {
         if (o.frames && frames >= *o.frames) break;
         if (seconds && world.time().realtimeSinceStartup >= *seconds - 1e-9) break;
@@ -430,6 +442,12 @@ int Play(Options& o) {
         world.Frame(ctx.backend->NextFrameTime());
         ctx.backend->Present();
         ++frames;
+        if (auto* in = world.GetSystem<eng::input::InputSystem>();
+            in && in->script() && !in->script()->failure().empty()) {
+          scriptFailure = in->script()->failure();
+          spdlog::error("{}", scriptFailure);
+          break;
+        }
       }
       double wall =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -449,6 +467,10 @@ int Play(Options& o) {
       // Scene names are file names: not always UTF-8, and the line must still be written.
       std::cout << summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << std::endl;
+      if (!scriptFailure.empty()) {
+        std::cerr << "strikeline: " << scriptFailure << "\n";
+        code = 2;
+      }
     }
     // The world goes before the store: destroy callbacks may still save.
     eng::Analytics::SetClock(nullptr);

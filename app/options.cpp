@@ -46,7 +46,8 @@ const char* UsageText() {
 
 options:
   --headless            no window, no audio device; runs as fast as it can
-  --seed N              seed of the random source (default 1; 0..18446744073709551615)
+  --seed N              seed of the random source (0..18446744073709551615); headless
+                        default 1, windowed default the clock (logged)
   --frame-time S        headless frame time in seconds (default 0.016667; 0.0001..1)
   --frames N            stop after N frames (0..1000000000)
   --seconds S           stop after S seconds of real (unscaled) time (0..86400)
@@ -110,6 +111,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!ParseInt<uint64_t>(v, n, 0, std::numeric_limits<uint64_t>::max()))
         return bad("a whole number from 0 to 18446744073709551615");
       o.engine.seed = n;
+      o.seedSet = true;
     } else if (a == "--frame-time") {
       // Below 0.1 ms a float frame time stops advancing the clock; above 1 s nothing plays.
       double d = 0;

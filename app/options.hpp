@@ -23,6 +23,7 @@ struct Options {
   std::vector<std::string> prefsArgs;
   bool headlessSet = false;
   bool contentSet = false;
+  bool seedSet = false;  // windowed play without it seeds from the clock
 };
 
 // The ranges the numbers on the command line are held to.

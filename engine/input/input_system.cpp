@@ -616,6 +616,11 @@ bool InputSystem::GetKey(const std::string& key) const {
   auto it = keys_.find(key);
   return it != keys_.end() && it->second.held;
 }
+bool InputSystem::GetControllerButton(const std::string& part) const {
+  for (const auto& [device, held] : controllerButtons_)
+    if (held.count(part)) return true;
+  return false;
+}
 bool InputSystem::GetKeyDown(const std::string& key) const {
   auto it = keys_.find(key);
   return it != keys_.end() && frame_ != 0 && it->second.downFrame == frame_;

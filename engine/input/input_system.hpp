@@ -102,6 +102,8 @@ class InputSystem : public System, public ScreenSource {
   bool GetKey(const std::string& key) const;
   bool GetKeyDown(const std::string& key) const;
   bool GetKeyUp(const std::string& key) const;
+  // A controller part ("a", "dpup", ...) held on any controller.
+  bool GetControllerButton(const std::string& part) const;
   bool GetMouseButton(int b) const;
   bool GetMouseButtonDown(int b) const;
   bool GetMouseButtonUp(int b) const;

@@ -133,6 +133,10 @@ bool ScriptPlayer::Parse(const std::string& text, const std::string& fileName,
       if (!argc(1)) return fail("type takes one quoted text");
       c.op = Op::Type;
       c.name = t[1];
+    } else if (op == "click") {
+      if (!argc(1) || t[1].empty()) return fail("click takes one quoted UI object path");
+      c.op = Op::Click;
+      c.name = t[1];
     } else if (op == "mouse") {
       if (!argc(2) || !numbers(1, 2)) return fail("mouse takes DX DY in pixels");
       c.op = Op::Mouse;
@@ -184,6 +188,7 @@ void ScriptPlayer::Step(InputSystem& input, float unscaledDt) {
     waitSeconds_ = -1;
   }
   if (step_ < waitUntilStep_) return;
+  if (!failure_.empty()) return;
 
   while (pc_ < commands_.size()) {
     const Command& c = commands_[pc_++];
@@ -246,6 +251,19 @@ void ScriptPlayer::Step(InputSystem& input, float unscaledDt) {
       case Op::Mouse:
         input.InjectMouseDelta(vec2(c.v[0], c.v[1]));
         break;
+      case Op::Click: {
+        vec2 p{0, 0};
+        std::string why = "no UI service";
+        if (!locator || !locator(c.name, p, why)) {
+          failure_ = file_ + ":" + std::to_string(c.line) + ": click \"" + c.name + "\": " + why;
+          pc_ = commands_.size();
+          return;
+        }
+        int id = nextPointer_++;
+        input.InjectPointer(id, PointerEvent::Kind::Down, p);
+        pending_.push_back({step_ + 1, 3, {}, id, p});
+        break;
+      }
     }
   }
 }
@@ -266,7 +284,7 @@ bool LoadScript(const std::string& path, std::string& error) {
   text.resize(size_t(in.gcount()));
   std::vector<ScriptPlayer::Command> cmds;
   if (!ScriptPlayer::Parse(text, path, input, cmds, error)) return false;
-  input->SetScript(std::make_unique<ScriptPlayer>(std::move(cmds)));
+  input->SetScript(std::make_unique<ScriptPlayer>(std::move(cmds), path));
   return true;
 }
 

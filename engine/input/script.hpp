@@ -18,6 +18,8 @@
 //   keydown W / keyup W      hold and release a key
 //   type "Player 1"          text typed into the focused input field
 //   mouse 40 -10             mouse motion in pixels this frame (as if the cursor were locked)
+//   click "Canvas/Main/Play" a tap at the centre of a named UI object (a path as in scene
+//                            files); a missing or hidden object stops the run at that line
 //
 // `tap` and `drag` run on by themselves; several fingers can be down at once. The scripted
 // source feeds the same named buttons, axes and pointers as every other source.
@@ -27,6 +29,7 @@
 // steps, at most 100000 commands and 1 MiB; each refused with the file and line]
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +42,7 @@ class InputSystem;
 
 class ScriptPlayer {
  public:
-  enum class Op { Wait, Down, Up, Press, Axis, Tap, Drag, Key, KeyDown, KeyUp, Type, Mouse };
+  enum class Op { Wait, Down, Up, Press, Axis, Tap, Drag, Key, KeyDown, KeyUp, Type, Mouse, Click };
   struct Command {
     Op op = Op::Wait;
     int line = 0;
@@ -58,12 +61,21 @@ class ScriptPlayer {
   // Parses a script. With `names`, button, axis and key names are checked against it.
   static bool Parse(const std::string& text, const std::string& fileName, const InputSystem* names,
                     std::vector<Command>& out, std::string& error);
-  explicit ScriptPlayer(std::vector<Command> commands) : commands_(std::move(commands)) {}
+  explicit ScriptPlayer(std::vector<Command> commands, std::string fileName = "script")
+      : commands_(std::move(commands)), file_(std::move(fileName)) {}
+
+  // Where `click` finds a UI object: its centre in screen pixels, or false with the reason
+  // ("no UI object", "hidden"). The UI service installs it; without one every click fails.
+  using Locator = std::function<bool(const std::string& path, vec2& screen, std::string& why)>;
+  static inline Locator locator;
 
   // One frame: due finger moves and releases, then commands up to the next wait.
   void Step(InputSystem& input, float unscaledDt);
   bool finished() const { return pc_ >= commands_.size() && pending_.empty(); }
   uint64_t steps() const { return step_; }
+  // A command that could not run (a click on nothing): the script stops there and the run
+  // should end with this message, "FILE:LINE: ...".
+  const std::string& failure() const { return failure_; }
 
  private:
   struct Pending {
@@ -79,6 +91,8 @@ class ScriptPlayer {
   vec2 ToScreen(const InputSystem& input, float x, float y) const;
 
   std::vector<Command> commands_;
+  std::string file_;
+  std::string failure_;
   size_t pc_ = 0;
   uint64_t step_ = 0;
   uint64_t waitUntilStep_ = 0;

@@ -69,10 +69,16 @@ class Button : public Selectable {
   SL_COMPONENT(Button)
  public:
   Event onClick;
+  // The "go back" control of its panel: Esc, a controller's B and the phone's back key
+  // click the topmost reachable one.
+  bool cancel = false;
   void Click();  // as if tapped (nothing when not interactable)
   void OnPointerUp(const PointerData& p, bool over) override;
   static void Reflect(Reflector<Button>& r) {
-    r.Base<Selectable>().Field("onClick", &Button::onClick).Method("Click", &Button::Click);
+    r.Base<Selectable>()
+        .Field("onClick", &Button::onClick)
+        .Field("cancel", &Button::cancel)
+        .Method("Click", &Button::Click);
   }
 };
 

@@ -103,6 +103,7 @@ void UISystem::SetFocus(InputField* f) {
 void UISystem::BeginFrame() {
   Layout();
   Dispatch();
+  Navigate();
 }
 
 void UISystem::Dispatch() {
@@ -347,6 +348,13 @@ void UISystem::Draw(bool imgui) {
   for (Graphic* g : order_)
     if (g->isActiveAndEnabled()) back.Draw(g);
   Painter front{*this, ImGui::GetForegroundDrawList(), font};
+  if (Selectable* f = navFocus_.get(); f && keyboardMode_ && Reachable(f)) {
+    RectTransform* rt = f->GetComponent<RectTransform>();
+    Rect r = rt ? rt->screenRect() : Rect();
+    float w = std::max(3.0f, r.height * 0.05f);
+    front.dl->AddRect(ImVec2(r.x - w, r.y - w), ImVec2(r.x + r.width + w, r.y + r.height + w),
+                      ToImColor(Color(1.0f, 0.85f, 0.2f, 1)), w, 0, w);
+  }
   for (const GuiCommand& c : gui_) front.Draw(c);
   endGui();
 }

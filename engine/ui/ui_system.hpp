@@ -57,9 +57,22 @@ class UISystem : public System {
   InputField* focused() const { return focused_.get(); }
   void SetFocus(InputField* f);
 
+  // Keyboard and controller focus, apart from the game's named buttons: Tab (Shift+Tab
+  // back), the arrows and a controller's d-pad move among the controls a tap could reach
+  // now (the topmost panel's); Return, Space and A press the focused one; Esc, B and the
+  // phone's back key click the topmost reachable Button marked `cancel`. Nothing moves
+  // while the cursor is locked (play) or a text field takes typing. A ring shows it.
+  // Reachable controls in reading order: rows top to bottom, each left to right.
+  std::vector<Selectable*> FocusOrder();
+  Selectable* focusedControl() const { return navFocus_.get(); }
+  void SetFocusedControl(Selectable* s);
+  // Its centre in screen pixels and whether a tap there reaches it.
+  bool Reachable(Selectable* s);
+
  private:
   void LayoutNode(GameObject* go, vec2 origin, vec2 scale, vec2 size);
   void Dispatch();
+  void Navigate();
   // The drawing itself, in ui_system.cpp, so the UI's users never see the GUI library.
   struct Painter;
 
@@ -74,6 +87,9 @@ class UISystem : public System {
   std::vector<Tap> taps_;
   std::map<int, vec2> downAt_, lastAt_;
   Ref<InputField> focused_;
+  Ref<Selectable> navFocus_;
+  bool keyboardMode_ = false;  // navigation keys in use since the last pointer
+  std::map<std::string, bool> padHeld_;
 };
 
 }  // namespace eng::ui

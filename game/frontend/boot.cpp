@@ -105,7 +105,8 @@ void SplashScreen::LogDeviceInfo() {
 }
 
 void SplashScreen::LoadMenu() {
-  eng::SceneManager::LoadScene(2);
+  // By name: build index 2 is environment 0's gameplay scene, not the menu.
+  eng::SceneManager::LoadScene("MainMenu");
 }
 
 void StartGame::Game() {

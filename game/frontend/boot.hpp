@@ -53,8 +53,7 @@ class SplashScreen : public eng::Behaviour {
   void ShowLoading();
   void SetQualitySettings();
   void LogDeviceInfo();
-  // Loads build index 2 at once. That is environment 0's gameplay scene, not the menu,
-  // so none of our scenes calls it; the loading screen goes to the menu instead.
+  // Loads the menu ("MainMenu") at once.
   void LoadMenu();
 
   static void Reflect(eng::Reflector<SplashScreen>& r) {

@@ -1,5 +1,7 @@
 #include "game/frontend/loading.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <cmath>
 
 #include "engine/core/time.hpp"
@@ -59,10 +61,16 @@ void LoadingScene::Start() {
 }
 
 void LoadingScene::startnextScene() {
-  if (isGamePlay)
-    ref_Loading_Sync =
-        eng::SceneManager::LoadSceneAsync(GameConfiguration::GetSelectedEnvironment() + 2);
-  else
+  if (isGamePlay) {
+    // Only the five environments are gameplay scenes: anything else stored plays the first
+    // rather than a demo scene further down the build list.
+    int env = GameConfiguration::GetSelectedEnvironment();
+    if (env < 0 || env > 4) {
+      spdlog::warn("loading: stored environment {} is not 0-4; playing environment 0", env);
+      env = 0;
+    }
+    ref_Loading_Sync = eng::SceneManager::LoadSceneAsync(env + 2);
+  } else
     ref_Loading_Sync = eng::SceneManager::LoadSceneAsync(next_Scene);
   canLoad = true;
 }

@@ -1,12 +1,18 @@
 #include "game/frontend/module.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "game/frontend/boot.hpp"
+#include "game/frontend/countdown_mm.hpp"
+#include "game/frontend/daily_reward.hpp"
 #include "game/frontend/level_manager.hpp"
 #include "game/frontend/level_selection.hpp"
 #include "game/frontend/loading.hpp"
+#include "game/frontend/main_menu.hpp"
 #include "game/frontend/mode_selection.hpp"
 #include "game/frontend/placeholders.hpp"
 #include "game/frontend/sound_manager.hpp"
+#include "game/frontend/top_bar.hpp"
 
 namespace game::frontend {
 void Install(eng::EngineContext& ctx) {
@@ -18,7 +24,19 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<Loading>();
   eng::Register<ZarvoSoundManager>();
   eng::Register<StartEvents>();
-  eng::Register<MenuPlaceholder>();
+  eng::Register<MainMenuController>();
+  eng::Register<UserProfileInfo>();
+  eng::Register<MainMenuUIHandler>();
+  eng::Register<AssignClickListener>();
+  eng::Register<NewPrivacyPolicy>();
+  eng::Register<TopBarGameplay>();
+  eng::Register<CountDownMM>();
+  eng::Register<DailyRewards>();
+  // The panel in front while a menu is loaded.
+  ctx.summary["menu_panel"] = [] {
+    MainMenuController* m = MainMenuController::instance.get();
+    return m ? nlohmann::json(m->FrontPanelName()) : nlohmann::json(nullptr);
+  };
   eng::Register<LevelPlaceholder>();
   eng::Register<IntroCard>();
   eng::Register<ModeSelection>();

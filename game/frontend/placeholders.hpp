@@ -1,5 +1,5 @@
-// Stand-ins for the menu, the gameplay scenes and the intro until the real screens
-// arrive, plus a small hook that calls scene-bound methods once a scene starts.
+// Stand-ins for the gameplay scenes and the intro until the real ones arrive, plus a
+// small hook that calls scene-bound methods once a scene starts.
 #pragma once
 
 #include <string>
@@ -16,32 +16,6 @@ class StartEvents : public eng::Behaviour {
   eng::Event onStart;
   void Start() override { onStart.Invoke(); }
   static void Reflect(eng::Reflector<StartEvents>& r) { r.Field("onStart", &StartEvents::onStart); }
-};
-
-class MenuPlaceholder : public eng::Behaviour {
-  SL_COMPONENT(MenuPlaceholder)
- public:
-  // An inactive loading screen whose LoadingScene loads the selected environment.
-  eng::Ref<eng::GameObject> loadingScreen;
-  eng::Ref<eng::Text> environmentLabel;
-  int environmentCount = 5;
-
-  void Start() override;
-  void Play();
-  void NextEnvironment();
-  void Exit();
-
-  static void Reflect(eng::Reflector<MenuPlaceholder>& r) {
-    r.Field("loadingScreen", &MenuPlaceholder::loadingScreen)
-        .Field("environmentLabel", &MenuPlaceholder::environmentLabel)
-        .Field("environmentCount", &MenuPlaceholder::environmentCount)
-        .Method("Play", &MenuPlaceholder::Play)
-        .Method("NextEnvironment", &MenuPlaceholder::NextEnvironment)
-        .Method("Exit", &MenuPlaceholder::Exit);
-  }
-
- private:
-  void ShowEnvironment();
 };
 
 class LevelPlaceholder : public eng::Behaviour {

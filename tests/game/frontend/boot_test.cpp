@@ -11,6 +11,7 @@
 #include "engine/ui/ui.hpp"
 #include "frontend_test_support.hpp"
 #include "game/frontend/loading.hpp"
+#include "game/frontend/main_menu.hpp"
 #include "game/frontend/placeholders.hpp"
 #include "game/frontend/sound_manager.hpp"
 #include "game/state/game_configuration.hpp"
@@ -64,7 +65,8 @@ TEST(Boot, GoesFromTheBootSceneThroughTheSplashToTheMenuWithItsMusic) {
   EXPECT_EQ(manager->_audioSourceMusic->clip, "Music_MainMenu");
   EXPECT_TRUE(manager->_audioSourceMusic->isPlaying());
   EXPECT_FLOAT_EQ(manager->_audioSourceMusic->volume, 0.5f);
-  EXPECT_EQ(Keys(*g.store).size(), 4u) << "the boot writes nothing else";
+  // The first-run keys and the privacy notice's "OnlyOnce".
+  EXPECT_EQ(Keys(*g.store).size(), 5u) << "the boot writes nothing else";
 }
 
 TEST(Boot, TheSplashShowsForOneAndAHalfSecondsOfRealTimeEvenWhileFrozen) {
@@ -178,8 +180,11 @@ TEST(Loading, PlayLoadsTheSelectedEnvironmentThroughTheLoadingScreenAndBackRetur
   g.Frames(1);
   ASSERT_TRUE(g.RunUntilScene("MainMenu", 8.0));
   game::GameConfiguration::SetSelectedEnvironment(1);
-  g.Get<eng::ui::Button>("Canvas/Play")->Click();
-  auto* loader = g.Get<game::LoadingScene>("Canvas/LoadingScreen");
+  auto* menu = game::MainMenuController::instance.get();
+  ASSERT_TRUE(menu);
+  menu->ShowItemSelectionPanel(true);
+  g.Get<eng::ui::Button>("Canvas/WeaponScreen/WeaponPanel/Play")->Click();
+  auto* loader = g.Get<game::LoadingScene>("Canvas/LoadingScreen/Loader");
   ASSERT_TRUE(loader && loader->isGamePlay);
   g.Frames(1);
   EXPECT_FALSE(loader->canLoad);
@@ -188,8 +193,8 @@ TEST(Loading, PlayLoadsTheSelectedEnvironmentThroughTheLoadingScreenAndBackRetur
   g.Frames(1);
   float p = loader->ref_Loading_Sync.progress();
   EXPECT_GT(p, 0);
-  EXPECT_FLOAT_EQ(g.Get<eng::Image>("Canvas/LoadingScreen/Bar/Fill")->fillAmount, p);
-  EXPECT_EQ(g.Get<eng::Text>("Canvas/LoadingScreen/Percent")->text, game::FormatProgress(p));
+  EXPECT_FLOAT_EQ(g.Get<eng::Image>("Canvas/LoadingScreen/Loader/Bar/Fill")->fillAmount, p);
+  EXPECT_EQ(g.Get<eng::Text>("Canvas/LoadingScreen/Loader/Percent")->text, game::FormatProgress(p));
 
   ASSERT_TRUE(g.RunUntil([&] { return g.world.activeSceneIndex() != 7; }, 1.0));
   EXPECT_EQ(g.world.activeSceneIndex(), 3);
@@ -204,17 +209,27 @@ TEST(Loading, PlayLoadsTheSelectedEnvironmentThroughTheLoadingScreenAndBackRetur
   EXPECT_TRUE(ZarvoSoundManager::_instance->_audioSourceMusic->isPlaying());
 }
 
-TEST(Loading, MenuButtonsGoWhereTheySay) {
+TEST(Loading, AStoredEnvironmentOutsideTheFivePlaysTheFirst) {
+  for (int stored : {-1, 5, 7, 1000}) {
+    Game g;
+    g.Load("MainMenu");
+    g.Frames(1);
+    game::GameConfiguration::SetSelectedEnvironment(stored);
+    auto* loader = g.world.CreateObject("Loader")->AddComponent<game::LoadingScene>();
+    loader->isGamePlay = true;
+    loader->startnextScene();
+    ASSERT_TRUE(g.RunUntil([&] { return g.world.activeSceneName() != "MainMenu"; }, 2.0));
+    EXPECT_EQ(g.world.activeSceneName(), "Environment0") << stored;
+  }
+}
+
+TEST(Loading, TheIntroAndExitButtonsGoWhereTheySay) {
   Game g;
   g.Load("Splash");
   g.Frames(1);
   ASSERT_TRUE(g.RunUntilScene("MainMenu", 8.0));
   g.Frames(1);
-  g.Get<eng::ui::Button>("Canvas/NextEnvironment")->Click();
-  EXPECT_EQ(game::GameConfiguration::GetSelectedEnvironment(), 1);
-  EXPECT_EQ(g.Get<eng::Text>("Canvas/Environment")->text, "Environment 1");
-
-  g.Get<eng::ui::Button>("Canvas/Intro")->Click();
+  g.Get<eng::ui::Button>("Canvas/MainPanel/Intro")->Click();
   g.Frames(1);
   EXPECT_EQ(g.world.activeSceneName(), "VideoScene");
   g.Frames(1);
@@ -224,7 +239,9 @@ TEST(Loading, MenuButtonsGoWhereTheySay) {
 
   g.Frames(1);
   eng::Application::ClearQuit();
-  g.Get<eng::ui::Button>("Canvas/Exit")->Click();
+  g.Get<eng::ui::Button>("Canvas/MainPanel/Exit")->Click();
+  EXPECT_FALSE(eng::Application::quitRequested()) << "EXIT asks first";
+  g.Get<eng::ui::Button>("Canvas/ExitPanel/Box/Yes")->Click();
   EXPECT_TRUE(eng::Application::quitRequested());
   eng::Application::ClearQuit();
 }
@@ -277,8 +294,8 @@ TEST(Loading, TipsComeFromTheListAndAnEmptyListLeavesTheText) {
       EXPECT_TRUE(IsTip(text->text)) << text->text;
   }
   // The loading screen tolerates an empty list too.
-  eng::GameObject* screen = g.Get<game::MenuPlaceholder>("Menu")->loadingScreen.get();
-  auto* loader = screen->GetComponent<game::LoadingScene>();
+  eng::GameObject* screen = game::MainMenuController::instance->LoadingScreenObj.get();
+  auto* loader = screen->GetComponentInChildren<game::LoadingScene>(true);
   loader->AllTips.clear();
   loader->TextforTips->text = "kept";
   screen->SetActive(true);

@@ -1,0 +1,141 @@
+// The menu scene: the controller that switches its panels, the profile-panel registry, the
+// flag buttons and the one-time privacy notice.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/ui/image.hpp"
+
+namespace game {
+
+// Opens an address from a fixed setting: http, https or mailto only, never a shell. A
+// refused address is logged and opens nothing.
+bool OpenLink(const std::string& url);
+// This game's store page, from the application identifier.
+std::string StorePageUrl();
+
+class MainMenuController : public eng::Behaviour {
+  SL_COMPONENT(MainMenuController)
+ public:
+  static inline eng::Ref<MainMenuController> instance;
+
+  eng::Ref<eng::GameObject> MainMenuPanel, modeSelectionPanel, LevelSelectionPanel,
+      ItemSelectionPanel, gunMedicSelectionPanel, teamSelectionPanel, talentsPanel,
+      userProfilePanel, settingPanel, exitPanel, dailyRewardPanel, RewardPanel;
+  // The menu's loading screen; its LoadingScene sits on child 1.
+  eng::Ref<eng::GameObject> LoadingScreenObj;
+  // One decoration per play mode; index = "SelectMode".
+  std::vector<eng::Ref<eng::GameObject>> Modes;
+  std::string privacyLink = "https://strikeline.example.com/privacy";
+  std::string moreGamesLink = "https://play.google.com/store/apps/developer?id=Strikeline";
+  std::string crossPromoLink = "https://play.google.com/store/apps/details?id=com.strikeline.range";
+  std::string playBtnClip = "Click";
+  std::string flagClip = "Click";
+  int currentEnvironment = 0;
+  int levels = 0;
+  int Completed_Level = 0;
+  bool testDailyreward = false;
+  // Scene the training list's matches load by name.
+  std::string trainingScene = "Training";
+
+  void Awake() override;
+  void OnEnable() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void OnStartBtnClick();
+  void ModeSelection(int index);
+  void GoToMenu();
+  void OnButtonClicked(std::string btnName);
+  void OnTeamSelectionBtnClick();
+  void OnTalentsBtnClick();
+  void ShowLoadingScreen();
+  void ShowItemSelectionPanel(bool val);
+  void ShowLevelSelection(bool val);
+  void OnAllNoButtonClick(eng::GameObject* obj);
+  void OpenDailyRewardDialogue();
+  // No adverts: stays bindable, nothing offers it, and it grants nothing.
+  void OnWatchVideoBtnClick();
+  void AwardPanelFalse();
+  void BtnClickSound();
+  void OnButtonClickSound(bool isBackFromAnyPanel);
+  // Ours: the training tab picks the route whose match loads `trainingScene` (the training
+  // list's SELECT does the same).
+  void ChooseTraining(bool training);
+  // Ours: BACK on the weapon screen, to the list it came from.
+  void CloseItemSelection();
+  // Ours: the grenade and medikit shop.
+  void OnShopBtnClick();
+  // Ours: scene wiring that shows or hides one panel.
+  void ShowPanel(eng::GameObject* panel);
+  void HidePanel(eng::GameObject* panel);
+
+  eng::Routine PanelFlash(eng::GameObject* target);
+  // The name of the panel in front (the summary line's "menu_panel"), "" when none shows.
+  std::string FrontPanelName() const;
+
+  static void Reflect(eng::Reflector<MainMenuController>& r);
+};
+
+class UserProfileInfo : public eng::Behaviour {
+  SL_COMPONENT(UserProfileInfo)
+ public:
+  eng::Ref<eng::Image> countryImage;
+  static void Reflect(eng::Reflector<UserProfileInfo>& r) {
+    r.Field("countryImage", &UserProfileInfo::countryImage);
+  }
+};
+
+class MainMenuUIHandler : public eng::Behaviour {
+  SL_COMPONENT(MainMenuUIHandler)
+ public:
+  static inline eng::Ref<MainMenuUIHandler> Instance;
+  eng::Ref<UserProfileInfo> ref_UserProfileInfo;
+  void Awake() override;
+  void OnDestroy() override;
+  static void Reflect(eng::Reflector<MainMenuUIHandler>& r) {
+    r.Field("ref_UserProfileInfo", &MainMenuUIHandler::ref_UserProfileInfo).Order(-50);
+  }
+};
+
+// One per flag button; the button's image shows the flag picture.
+class AssignClickListener : public eng::Behaviour {
+  SL_COMPONENT(AssignClickListener)
+ public:
+  static inline const std::string FlagKey = "FlagSpriteName";
+  static inline const std::string DefaultFlag = "Layer 58";
+  // The marker (first child) of the chosen flag button.
+  static inline eng::Ref<eng::GameObject> selectedFlag;
+
+  void OnEnable() override;
+  void Start() override;
+  void TaskOnClick();
+  std::string FlagName() const;
+
+  static void Reflect(eng::Reflector<AssignClickListener>& r) {
+    r.Method("TaskOnClick", &AssignClickListener::TaskOnClick);
+  }
+
+ private:
+  eng::GameObject* Marker() const;
+  void ShowOnProfile();
+  bool registered_ = false;
+};
+
+class NewPrivacyPolicy : public eng::Behaviour {
+  SL_COMPONENT(NewPrivacyPolicy)
+ public:
+  static inline const std::string OnlyOnceKey = "OnlyOnce";
+  void Start() override;
+  void OpenPrivacyLink();
+  void Close();
+  static void Reflect(eng::Reflector<NewPrivacyPolicy>& r) {
+    r.Method("OpenPrivacyLink", &NewPrivacyPolicy::OpenPrivacyLink)
+        .Method("Close", &NewPrivacyPolicy::Close);
+  }
+};
+
+}  // namespace game
