@@ -23,6 +23,9 @@ void CountDownScript::Reflect(eng::Reflector<CountDownScript>& r) {
 void CountDownScript::OnEnable() {
   timeLeft = 5;
   if (text) text->text = "5";
+  // A second team match from the same menu visit shows the intro again: count again, or
+  // the player is left on a frozen intro.
+  if (started_) Begin();
 }
 
 void CountDownScript::OnDisable() {
@@ -31,6 +34,11 @@ void CountDownScript::OnDisable() {
 }
 
 void CountDownScript::Start() {
+  started_ = true;
+  Begin();
+}
+
+void CountDownScript::Begin() {
   StartCoroutine(Count(), "Count");
   // The match behind stays frozen; the count waits in real time.
   eng::Time::setTimeScale(0);
@@ -65,7 +73,16 @@ void versusScreenScript::Reflect(eng::Reflector<versusScreenScript>& r) {
       .Coroutine("Hold", &versusScreenScript::Hold);
 }
 
+void versusScreenScript::OnEnable() {
+  if (started_) Begin();
+}
+
 void versusScreenScript::Start() {
+  started_ = true;
+  Begin();
+}
+
+void versusScreenScript::Begin() {
   timeLeft = 4;
   StartCoroutine(Hold(), "Hold");
 }

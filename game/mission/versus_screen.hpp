@@ -37,6 +37,10 @@ class CountDownScript : public eng::Behaviour {
   eng::Routine Count();
 
   static void Reflect(eng::Reflector<CountDownScript>& r);
+
+ private:
+  void Begin();
+  bool started_ = false;
 };
 
 class versusScreenScript : public eng::Behaviour {
@@ -47,6 +51,7 @@ class versusScreenScript : public eng::Behaviour {
   // Called once the card has hidden itself (the menu goes on to the weapons).
   eng::Event onFinished;
 
+  void OnEnable() override;
   void Start() override;
   eng::Routine Hold();
   float secondsLeft() const { return timeLeft; }
@@ -54,7 +59,9 @@ class versusScreenScript : public eng::Behaviour {
   static void Reflect(eng::Reflector<versusScreenScript>& r);
 
  private:
+  void Begin();
   float timeLeft = 0;
+  bool started_ = false;
 };
 
 }  // namespace game

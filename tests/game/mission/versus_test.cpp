@@ -214,12 +214,15 @@ TEST(VersusIntro, CountsFiveSpokenSecondsThenHoldsTheVersusCardForFour) {
   EXPECT_FALSE(in.root->activeSelf());
   EXPECT_EQ(finished, 1);
 
-  // Shown again in the same scene, the count resets its label but does not run again.
+  // Shown again in the same scene (a second team match), the intro runs again from 5 and
+  // ends the same way.
   in.ShowAgain();
   count->SetActive(true);
-  in.Frames(6 * 60);
-  EXPECT_TRUE(count->activeSelf());
   EXPECT_EQ(label->text, "5");
-  EXPECT_FALSE(versus->activeSelf());
+  in.Frames(6 * 60);
+  EXPECT_TRUE(versus->activeSelf());
+  in.Frames(5 * 60);
+  EXPECT_FALSE(in.root->activeSelf());
   EXPECT_EQ(eng::Time::timeScale(), 1.f);
+  EXPECT_EQ(finished, 2);
 }
