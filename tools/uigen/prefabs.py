@@ -156,7 +156,7 @@ def level_panel():
         else:
             on = [call(root, "NewLevelSelection", "ShowTraining")]
         tabs.append(button(caption.capitalize() if k >= len(ENVIRONMENTS) else "Env %d" % k,
-                           centred(-768 + k * 256, -360, 240, 144), on, caption, size=38,
+                           centred(-682 + k * 250, -360, 236, 144), on, caption, size=38,
                            color="#35506e" if k < len(ENVIRONMENTS) else "#6e4a24"))
     missions = {"name": "Missions", "components": [stretch()], "children": [
         {"name": "Tabs", "components": [stretch()], "children": tabs},
