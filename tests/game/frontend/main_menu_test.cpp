@@ -342,8 +342,13 @@ TEST(TopBar, OneBarSurvivesAndEachNewMenuGivesItsInterface) {
 TEST(MenuLayout, EveryControlAndTextIsThumbSizedAt1280x720) {
   Menu m;
   m.world.GetSystem<eng::input::InputSystem>()->SetScreenSize(1280, 720);
+  auto modal = [](const std::string& p) {
+    return p.find("ExitPanel") != std::string::npos || p == "Canvas/DailyRewardPanel" ||
+           p == "Canvas/RewardPanel" || p == "Canvas/PrivacyNotice";
+  };
   for (const std::string& panel : kPanels) {
     ShowOnly(m, panel);
+    eng::GameObject* exit = m.world.Find("TopBar/ExitButton");
     std::vector<eng::GameObject*> all;
     Collect(m.Object(panel), all);
     int controls = 0;
@@ -353,6 +358,13 @@ TEST(MenuLayout, EveryControlAndTextIsThumbSizedAt1280x720) {
       if (auto* s = go->GetComponent<eng::Selectable>()) {
         eng::Rect r = go->GetComponent<eng::RectTransform>()->screenRect();
         EXPECT_GE(std::min(r.width, r.height), 96.0f - 0.01f) << path;
+        // The top bar's exit button floats over every screen: nothing may sit under it.
+        if (exit && exit->activeInHierarchy() && !modal(panel)) {
+          eng::Rect x = exit->GetComponent<eng::RectTransform>()->screenRect();
+          bool apart = r.x >= x.x + x.width || x.x >= r.x + r.width || r.y >= x.y + x.height ||
+                       x.y >= r.y + r.height;
+          EXPECT_TRUE(apart) << path << " lies under the top bar's exit button";
+        }
         ++controls;
         (void)s;
       }
