@@ -228,12 +228,10 @@ void GameStat::CompleteFun() {
   Config::SetSelectedLevel(env, selected >= 18 ? 0 : selected + 1);
 
   if (TeamMode()) {
-    Config::SetSelectedEnvironment(env >= 0 && env <= 2 ? env + 1 : 0);
-    if (loadingScreen) {
-      if (auto* ls = loadingScreen->GetComponent<LoadingScene>())
-        ls->next_Scene = eng::SceneManager::activeSceneName();
-    }
-    Show(loadingScreen, true);
+    // The tour moves on, but nothing loads yet: the panel's NEXT goes there, HOME home.
+    const int next = TeamTourNext(env);
+    Config::SetSelectedEnvironment(next);
+    Config::SetSelectedLevel(next, next);
   }
   Complete1();
 }
@@ -325,12 +323,22 @@ void GameStat::Next() {
   ShowModeLoader();
   DummyVar = 1;
   myPoints = oponentsPoints = playerPoints = 0;
-  int b = eng::SceneManager::activeSceneIndex();
-  // Team mode tours its four arenas; every other mode plays the next level in place.
-  if (TeamMode() && b >= 3 && b <= 6) b = b == 6 ? 3 : b + 1;
-  if (loadingScreen) {
-    if (auto* l = loadingScreen->GetComponent<Loading>()) StartCoroutine(l->LoadScene(b));
+  Loading* l = loadingScreen ? loadingScreen->GetComponent<Loading>() : nullptr;
+  if (!l) return;
+  // Team mode goes to the environment its tour selected; every other mode plays the next
+  // level in place.
+  if (TeamMode()) {
+    std::string scene = "Environment";
+    scene += std::to_string(Config::GetSelectedEnvironment());
+    StartCoroutine(l->LoadScene(scene));
+  } else {
+    StartCoroutine(l->LoadScene(eng::SceneManager::activeSceneIndex()));
   }
+}
+
+int GameStat::TeamTourNext(int env) {
+  if (env < 0 || env > kLastEnvironment) return 0;
+  return env == kLastEnvironment ? 1 : env + 1;
 }
 
 void GameStat::Restart() {

@@ -151,6 +151,11 @@ class GameStat : public eng::Behaviour {
   // wrap from the last level to 0, where stepping back by one would give -1.
   void ReplayWonLevel();
 
+  // Team mode's tour after a win: environments 0, 1, 2, 3, 4, then back to 1; anything
+  // outside goes to 0.
+  static constexpr int kLastEnvironment = 4;
+  static int TeamTourNext(int env);
+
   eng::Routine EnableStatsPanelCR();
   eng::Routine DeactiveObjectCR();
 
