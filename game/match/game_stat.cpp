@@ -328,9 +328,10 @@ void GameStat::Next() {
   // Team mode goes to the environment its tour selected; every other mode plays the next
   // level in place.
   if (TeamMode()) {
-    std::string scene = "Environment";
-    scene += std::to_string(Config::GetSelectedEnvironment());
-    StartCoroutine(l->LoadScene(scene));
+    // Environment E is build scene E + 2; an unknown one plays 0, never a demo scene.
+    int env = Config::GetSelectedEnvironment();
+    if (env < 0 || env > kLastEnvironment) env = 0;
+    StartCoroutine(l->LoadScene(env + kFirstEnvironmentScene));
   } else {
     StartCoroutine(l->LoadScene(eng::SceneManager::activeSceneIndex()));
   }

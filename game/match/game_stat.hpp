@@ -154,6 +154,7 @@ class GameStat : public eng::Behaviour {
   // Team mode's tour after a win: environments 0, 1, 2, 3, 4, then back to 1; anything
   // outside goes to 0.
   static constexpr int kLastEnvironment = 4;
+  static constexpr int kFirstEnvironmentScene = 2;  // build index of environment 0
   static int TeamTourNext(int env);
 
   eng::Routine EnableStatsPanelCR();

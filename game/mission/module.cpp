@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/scene_library.hpp"
+#include "game/mission/mission_check.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/mission/objectives.hpp"
 #include "game/mission/versus_screen.hpp"
@@ -23,6 +25,11 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<CountDownScript>();
   eng::Register<versusScreenScript>();
   AddVersusChecks();
+  static bool checkAdded = false;
+  if (!checkAdded) {
+    checkAdded = true;
+    eng::SceneLibrary::AddContentCheck(CheckMissionContent);
+  }
   // Each is null without a wave manager in the scene.
   auto waves = [](auto read) {
     return [read] {

@@ -3,6 +3,8 @@
 // counter's remaining enemies, pickup gun and low-health warning.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/ui/text.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/match/game_stat.hpp"
+#include "game/mission/mission_check.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/mission/objectives.hpp"
 #include "game/mission/wave_manager.hpp"
@@ -19,7 +22,9 @@
 #include "game/state/game_configuration.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 #include "tests/game/frontend/frontend_test_support.hpp"
+#include "tests/support/test_support.hpp"
 
+namespace fs = std::filesystem;
 using game::GameConfiguration;
 
 namespace {
@@ -261,6 +266,49 @@ TEST(OpeningTable, TheMedicKitPulsesBelow45AndCalmsAbove) {
                       c.pulsingAfter ? 1.3f : 1);
     }
   }
+}
+
+}  // namespace
+
+// ---- content checks ----
+
+namespace {
+
+TEST(MissionContent, CounterAndWaveManagerMustAgreeOnTheTargets) {
+  Scene s;  // the game's components, registered
+  eng::test::ScratchDir scratch;
+  fs::path dir = scratch.path();
+  fs::create_directories(dir / "scenes");
+  auto write = [&](const std::string& name, const std::string& counter,
+                   const std::string& targets) {
+    std::ofstream(dir / "scenes" / (name + ".scene.json")) << R"({
+      "format": "strikeline-scene", "version": 1, "objects": [
+        {"name": "Spawn Points", "children": [{"name": "P"}]},
+        {"name": "Waves", "components": [{"type": "MyNPCWaveManager",
+          "env_Enem_Player_SP_Array": [{"enemies_ToBe_Killed_PerLevel": )" +
+                                                                  targets + R"(,
+            "spawnPoints_Parent": {"ref": "Spawn Points"}}]}]},
+        {"name": "HUD Counter", "components": [{"type": "EnemyCounter", "LevelEnemies": )" +
+                                                                  counter + "}]}]}";
+  };
+  write("Good", "[3, 4]", "[3, 4]");
+  write("Short", "[3]", "[3, 4]");
+  write("Zero", "[0, 4]", "[0, 4]");
+  std::vector<std::string> found = game::CheckMissionContent(dir);
+  ASSERT_EQ(found.size(), 2u) << (found.empty() ? "" : found[0]);
+  EXPECT_NE(found[0].find("scenes/Short.scene.json: object \"HUD Counter\": "
+                          "EnemyCounter.LevelEnemies: [3] differs"),
+            std::string::npos)
+      << found[0];
+  EXPECT_NE(found[1].find("scenes/Zero.scene.json: object \"Waves\": "
+                          "enemies_ToBe_Killed_PerLevel"),
+            std::string::npos)
+      << found[1];
+}
+
+TEST(MissionContent, TodaysScenesPass) {
+  Scene s;
+  EXPECT_EQ(game::CheckMissionContent(s.options.contentDir), std::vector<std::string>{});
 }
 
 }  // namespace
