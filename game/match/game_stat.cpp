@@ -73,6 +73,7 @@ void GameStat::Reflect(eng::Reflector<GameStat>& r) {
       .Field("objectiveMsg", &GameStat::objectiveMsg)
       .Field("PausePanel", &GameStat::PausePanel)
       .Field("FailPanel", &GameStat::FailPanel)
+      .Field("failReasonText", &GameStat::failReasonText)
       .Field("CompletePanel", &GameStat::CompletePanel)
       .Field("StatsPanel", &GameStat::StatsPanel)
       .Field("weaponSelectionPanel", &GameStat::weaponSelectionPanel)
@@ -258,6 +259,7 @@ void GameStat::FailFun(std::string Failtype) {
   outcome_ = Outcome::Failed;
   endScreen_ = false;
   FailDueTo = std::move(Failtype);
+  SetText(failReasonText, FailDueTo);
   if (auto* w = WaveManager()) w->GameFailrComplete();
   Fail1();
 }

@@ -71,6 +71,7 @@ class GameStat : public eng::Behaviour {
   // ---- panels ----
   eng::Ref<eng::GameObject> PausePanel;
   eng::Ref<eng::GameObject> FailPanel;
+  eng::Ref<eng::ui::Text> failReasonText;  // on the failure panel: why the match was lost
   eng::Ref<eng::GameObject> CompletePanel;
   eng::Ref<eng::GameObject> StatsPanel;
   eng::Ref<eng::GameObject> weaponSelectionPanel;

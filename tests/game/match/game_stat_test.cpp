@@ -278,8 +278,10 @@ TEST_F(Match, FailureByModeAndItsAnalytics) {
     eng::Analytics::ClearMemory();
     Store(0, c.infinite, 3, 11, 12);
     GameStat* g = Build();
+    g->failReasonText = Label("reason", g->FailPanel.get());
     g->FailFun("Time");
     EXPECT_EQ(g->FailDueTo, "Time");
+    EXPECT_EQ(g->failReasonText->text, "Time");
     EXPECT_EQ(eng::Time::timeScale(), 0);
     EXPECT_EQ(Shown(g->FailPanel), c.panel);
     RunFor(1.5f);
