@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ struct Level : frontend_test::Game {
   MyNPCWaveManager* waves = nullptr;
   game::EnemyCounter* counter = nullptr;
   game::OnObjectives* ok = nullptr;
+  // Scene settings given before the wave manager wakes.
+  std::function<void(MyNPCWaveManager&)> settings;
 
   Level() {
     dt = 0.1f;
@@ -91,6 +95,7 @@ struct Level : frontend_test::Game {
     ok = Obj("Objectives")->AddComponent<game::OnObjectives>();
     counter = Obj("Counter")->AddComponent<game::EnemyCounter>();
     counter->LevelEnemies.assign(20, target);
+    if (settings) settings(*waves);
     m->SetActive(true);
     Frames(1);
     return waves;
@@ -189,6 +194,34 @@ TEST_F(Mission, TheLastKillStopsTheClockThroughTheVictoryPause) {
   RunFor(0.3f);
   EXPECT_EQ(GameStat::MatchState(), "complete");
   EXPECT_EQ(waves->sec, left);
+}
+
+// ---- set-up ----
+
+TEST(MissionTable, GiftBoxesEveryThirdLevelAndTheEnemyDressByMode) {
+  struct Case {
+    int mode, level;
+    bool boxes;
+    const char* texture;
+  } cases[] = {{0, 0, true, "single"},  {0, 3, true, "single"},  {0, 6, true, "single"},
+               {0, 1, false, "single"}, {0, 2, false, "single"}, {0, 5, false, "single"},
+               {1, 1, true, "team"},    {1, 4, true, "team"}};
+  for (const Case& c : cases) {
+    Level m;
+    m.Store(c.mode, 0, c.level);
+    auto mat = std::make_shared<eng::render::Material>();
+    eng::GameObject* box = m.Obj("Gift");  // shown, as the scene has it
+    m.settings = [&](MyNPCWaveManager& w) {
+      w.enemyMat = mat;
+      w.enemySingleModeTex = "single";
+      w.enemyMultiModeTex = "team";
+      w.giftBoxes = {box, nullptr};
+    };
+    m.Build(0, 3);
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " level " << c.level);
+    EXPECT_EQ(box->activeSelf(), c.boxes);
+    EXPECT_EQ(mat->texture, c.texture);
+  }
 }
 
 // ---- spawning ----
