@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "engine/anim/animator.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/time.hpp"
+#include "engine/input/input_system.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
+#include "game/frontend/sound_manager.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/mission/mission_check.hpp"
@@ -60,6 +63,20 @@ struct Scene : frontend_test::Game {
 };
 
 struct Opening : ::testing::Test, Scene {};
+
+// The game's sound manager with the clips it is asked for; its effects output shows what
+// it played last.
+eng::AudioSource* SoundManager(Scene& s) {
+  eng::GameObject* go = s.Obj("Sound Manager");
+  go->SetActive(false);
+  auto* sfx = go->AddComponent<eng::AudioSource>();
+  sfx->playOnAwake = false;
+  auto* m = go->AddComponent<game::ZarvoSoundManager>();
+  m->_Clip_Btnclick = "button_click";
+  m->audioClips = {"iSR-Good_Luck", "iSR-Go_Go_Go", "fire in the hole"};
+  go->SetActive(true);
+  return sfx;
+}
 
 TEST_F(Opening, EveryPieceReadsTheSelectedEnvironmentsLevel) {
   Store(0, 2, 4);
@@ -195,7 +212,46 @@ TEST(OpeningTable, TheOverviewGlidesCutsAndStopsWhileFrozen) {
   EXPECT_FLOAT_EQ(idle->transform().position().x, 3) << "no step: it stays on way-point 0";
 }
 
+TEST_F(Opening, OkStartsTheVoiceGoodLuckThenGoGoGo) {
+  Store(0, 0, 0);
+  eng::AudioSource* sfx = SoundManager(*this);
+  Waves(0, 3);
+  auto* ok = Obj("Objectives")->AddComponent<game::OnObjectives>();
+  Frames(2);
+  ok->OkButtonWork();
+  EXPECT_EQ(sfx->clip, "button_click");
+  Frames(4);
+  EXPECT_EQ(sfx->clip, "button_click");
+  Frames(2);
+  EXPECT_EQ(sfx->clip, "iSR-Good_Luck");
+  Frames(8);
+  EXPECT_EQ(sfx->clip, "iSR-Good_Luck");
+  Frames(2);
+  EXPECT_EQ(sfx->clip, "iSR-Go_Go_Go");
+}
+
 // ---- the heads-up counter ----
+
+TEST(OpeningTable, HoldingTheGrenadeButtonWarnsOnlyWithGrenadesLeft) {
+  for (int grenades : {0, 2}) {
+    Scene s;
+    s.Store(0, 0, 0);
+    GameConfiguration::SetIntegerKeyValue(GameConfiguration::KEY_GRENADE, grenades);
+    eng::AudioSource* sfx = SoundManager(s);
+    s.Waves(0, 3);
+    auto* counter = s.Obj("Counter")->AddComponent<game::EnemyCounter>();
+    counter->gernadeWeaaponBehaviour = s.Obj("Grenade")->AddComponent<game::WeaponBehavior>();
+    counter->gernadeLeftText = s.Obj("Grenades left")->AddComponent<eng::Text>();
+    s.Frames(2);
+    EXPECT_EQ(counter->gernadeLeftText->text, std::to_string(grenades));
+    auto* in = s.world.GetSystem<eng::input::InputSystem>();
+    ASSERT_NE(in, nullptr);
+    in->SetVirtualButton("Throw Grenade", 77, true);
+    s.Frames(2);
+    EXPECT_EQ(sfx->clip, grenades ? "fire in the hole" : "") << grenades;
+    in->ReleaseVirtual(77);
+  }
+}
 
 TEST_F(Opening, CounterShowsRemainingOfTheLevelTarget) {
   Store(0, 0, 0);
