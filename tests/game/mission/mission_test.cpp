@@ -401,3 +401,48 @@ TEST_F(Mission, ResultsPayKillsAndTimeHeadShotsAndCoinsWereEarnedInPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The arena as the game loads it: a soldier spawned from the real template joins the
+// soldiers' registry and walks his route on the navigation mesh.
+TEST(MissionArena, ASpawnedSoldierJoinsTheArenaAndWalksHisRoute) {
+  Level m;
+  m.Store(0, 0, 0);
+  m.dt = 1 / 30.f;
+  m.Load("Environment0");
+  m.Frames(2);
+  eng::Time::setTimeScale(1);
+  MyNPCWaveManager* waves = MyNPCWaveManager::instance;
+  ASSERT_NE(waves, nullptr);
+  // A spawn point on the start of Route A, far from the player.
+  eng::GameObject* point = m.Obj("Route Start", waves->activeEnvironment_Logic.spawnPoints_Parent);
+  point->transform().setPosition(eng::vec3(-14, 0, 1));
+  point->AddComponent<game::NPCSpawnPoint>();
+  waves->activeEnvironment_Logic.spawnPoints_Parent->transform()
+      .GetChild(0)
+      ->gameObject()
+      ->AddComponent<game::NPCSpawnPoint>()
+      ->HasPlayer = true;
+  waves->typesOfNPC = {m.library().Prefab("SoldierTeam"), m.library().Prefab("SoldierEnemy")};
+  size_t before = m.Soldiers(2).size();
+  waves->activeEnvironment_Logic.enemies_PerLevel_AtStart = 1;
+  waves->ActivateTeams();
+  m.RunFor(3.2f);
+  auto enemies = m.Soldiers(2);
+  ASSERT_EQ(enemies.size(), before + 1);
+  game::AI* fresh = nullptr;
+  for (game::AI* ai : enemies)
+    if (ai->waypointGroup && std::abs(ai->transform().position().x + 14) < 0.5f) fresh = ai;
+  ASSERT_NE(fresh, nullptr);
+  game::NPCRegistry* reg = game::NPCRegistry::Find();
+  ASSERT_NE(reg, nullptr);
+  bool registered = false;
+  for (auto& r : reg->Npcs) registered = registered || r.get() == fresh;
+  EXPECT_TRUE(registered);
+  float z0 = fresh->transform().position().z;
+  m.RunFor(4);
+  EXPECT_GT(fresh->transform().position().z, z0 + 1) << "walking towards the route's far end";
+}
+
+}  // namespace
