@@ -16,6 +16,7 @@
 #include "engine/ui/text.hpp"
 #include "game/frontend/sound_manager.hpp"
 #include "game/kit/fps_player.hpp"
+#include "game/kit/player_weapons.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/mission/mission_check.hpp"
 #include "game/mission/mission_hud.hpp"
@@ -288,6 +289,38 @@ TEST_F(Opening, APickupGunGivesWayOnlyWhenItsMagazineIsEmptyToo) {
   EXPECT_FALSE(gun->haveWeapon);
   EXPECT_FALSE(gun->cycleSelect);
   EXPECT_FALSE(stat->weaponSelectionPanel->activeSelf()) << "the weapon panel stays shut";
+}
+
+TEST(OpeningTable, ADryPickupGunGivesWayToWeaponEightIfOwnedElseTheChosenGun) {
+  for (bool ownsEight : {true, false}) {
+    Scene s;
+    s.Store(0, 0, 0);
+    GameConfiguration::SetIntegerKeyValue("Selected_Gun", 3);  // the pickup gun is drawn
+    s.Waves(0, 3);
+    eng::GameObject* holder = s.Obj("Weapons");
+    holder->SetActive(false);
+    auto* weapons = holder->AddComponent<game::PlayerWeapons>();
+    weapons->weaponOrder.resize(9);
+    for (int n : {1, 3, 4, 8}) {
+      eng::GameObject* go = s.Obj("Gun", holder);
+      auto* w = go->AddComponent<game::WeaponBehavior>();
+      w->weaponNumber = n;
+      w->haveWeapon = n != 8 || ownsEight;
+      w->bulletsLeft = 5;
+      weapons->weaponOrder[static_cast<size_t>(n)] = go;
+    }
+    holder->SetActive(true);
+    auto* counter = s.Obj("Counter")->AddComponent<game::EnemyCounter>();
+    auto* gun = weapons->WeaponAt(3);
+    counter->pdrPickup_Weapon = gun;
+    s.Frames(20);
+    ASSERT_EQ(weapons->currentWeapon, 3);
+    GameConfiguration::SetIntegerKeyValue("Selected_Gun", 4);
+    counter->isPickUpGun = true;
+    gun->ammo = gun->bulletsLeft = 0;
+    s.Frames(20);
+    EXPECT_EQ(weapons->currentWeapon, ownsEight ? 8 : 4) << ownsEight;
+  }
 }
 
 TEST(OpeningTable, TheMedicKitPulsesBelow45AndCalmsAbove) {
