@@ -24,6 +24,7 @@
 #include "game/mission/wave_manager.hpp"
 #include "game/player/trigger_controller.hpp"
 #include "game/state/game_configuration.hpp"
+#include "game/weapons/smooth_mouse_look.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 #include "tests/game/frontend/frontend_test_support.hpp"
 #include "tests/support/test_support.hpp"
@@ -91,18 +92,33 @@ TEST_F(Opening, EveryPieceReadsTheSelectedEnvironmentsLevel) {
   for (int i = 0; i < 20; ++i) {
     eng::GameObject* start = Obj("Start");
     start->transform().setPosition(eng::vec3(static_cast<float>(i), 0, 0));
+    start->transform().setEulerAngles(eng::vec3(0, 10.f * static_cast<float>(i), 0));
     settings->LevelPositions.push_back(start);
   }
   holder->SetActive(true);
+  auto* look = Obj("Main Camera")->AddComponent<game::SmoothMouseLook>();
   auto* counter = Obj("Counter")->AddComponent<game::EnemyCounter>();
   for (int i = 0; i < 20; ++i) counter->LevelEnemies.push_back(100 + i);
   auto* cut = Obj("Cut")->AddComponent<game::CutSceneScript>();
+  // Made last, the wave manager still starts first: the level start wins over its point.
+  Waves(0, 3)->fps_Player = player;
   Frames(1);
   EXPECT_EQ(settings->SelectedLevel, 4);
   EXPECT_FLOAT_EQ(player->transform().position().x, 4);
+  // The look follows the level start: facing 40 degrees, level.
+  EXPECT_NEAR(eng::math::Angle(look->originalRotation, eng::math::Euler(0, 40, 0)), 0, 0.01f);
   EXPECT_EQ(cut->SelectedLevel, 4);
-  // No wave manager (the infinite mode's scenes): the counter keeps its own figures.
+  EXPECT_EQ(counter->RemainingEnemies, 3) << "the wave manager's target for level 4";
+}
+
+TEST_F(Opening, WithoutAWaveManagerTheCounterKeepsItsOwnFigures) {
+  Store(0, 2, 4);
+  auto* counter = Obj("Counter")->AddComponent<game::EnemyCounter>();
+  for (int i = 0; i < 20; ++i) counter->LevelEnemies.push_back(100 + i);
+  counter->RemainingText = Obj("Remaining")->AddComponent<eng::Text>();
+  Frames(3);
   EXPECT_EQ(counter->RemainingEnemies, 104);
+  EXPECT_EQ(counter->RemainingText->text, "104 / 104");
 }
 
 TEST_F(Opening, ALevelOutsideTheListsPlaysLevelZero) {
