@@ -267,16 +267,40 @@ int MyNPCWaveManager::DrawFreeSpawnPoint() const {
   return free[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(free.size())))];
 }
 
+bool MyNPCWaveManager::CanSpawn(bool mate) {
+  eng::GameObject* points = activeEnvironment_Logic.spawnPoints_Parent;
+  eng::GameObject* routes = activeEnvironment_Logic.enemyPatrolPointsParent;
+  const size_t slot = mate ? 0 : 1;
+  const char* who = mate ? "team mates" : "enemies";
+  std::string why;
+  int fault = 0;
+  if (typesOfNPC.size() <= slot || !typesOfNPC[slot]) {
+    fault = mate ? kNoMateTemplate : kNoEnemyTemplate;
+    why = mate ? "no team-mate template" : "no enemy template";
+  } else if (!points || points->transform().childCount() == 0) {
+    fault = kNoSpawnPoints;
+    why = "no spawn points";
+  } else if (!routes || routes->transform().childCount() < (mate ? 2 : 1)) {
+    // Team mates walk the second route.
+    fault = kNoRoute;
+    why = mate ? "fewer than two patrol routes" : "no patrol routes";
+  } else {
+    return true;
+  }
+  std::string msg = "Wave manager: ";
+  msg += why;
+  msg += ", no ";
+  msg += who;
+  msg += " spawn";
+  LogOnce(fault, msg);
+  return false;
+}
+
 eng::Routine MyNPCWaveManager::SpawnEnemies(int count) {
   co_await eng::WaitForSeconds(kSpawnDelay);
   for (int i = 0; i < count; ++i) {
-    eng::GameObject* points = activeEnvironment_Logic.spawnPoints_Parent;
-    eng::GameObject* tpl = typesOfNPC.size() > 1 ? typesOfNPC[1].get() : nullptr;
-    if (!points || points->transform().childCount() == 0 || !tpl) {
-      LogOnce(tpl ? kNoSpawnPoints : kNoEnemyTemplate,
-              tpl ? "Wave manager: no spawn points, no enemies spawn"
-                  : "Wave manager: no enemy template, no enemies spawn");
-      enemiesDue_ -= count - i;
+    if (!CanSpawn(false)) {
+      enemiesDue_ -= count - i;  // their places under the cap go back
       co_return;
     }
     // Every point may hold the player for a moment: try again an interval later.
@@ -285,24 +309,18 @@ eng::Routine MyNPCWaveManager::SpawnEnemies(int count) {
       co_await eng::WaitForSeconds(std::max(time_BTW_NPC_Spawn, 0.1f));
       index = DrawFreeSpawnPoint();
     }
-    eng::vec3 at = points->transform().GetChild(index)->position();
-    eng::GameObject* enemy = world().Instantiate(tpl, at, eng::math::Identity());
+    eng::Transform& points = activeEnvironment_Logic.spawnPoints_Parent->transform();
+    eng::Transform& routes = activeEnvironment_Logic.enemyPatrolPointsParent->transform();
+    eng::GameObject* enemy = world().Instantiate(
+        typesOfNPC[1].get(), points.GetChild(index)->position(), eng::math::Identity());
     --enemiesDue_;
     ++totalEnemies_Spawned;
     if (enemy) {
       enemy->SetActive(true);
       if (AI* ai = enemy->GetComponent<AI>()) {
         tempCounter = 2;
-        eng::GameObject* routes = activeEnvironment_Logic.enemyPatrolPointsParent;
-        int n = routes ? routes->transform().childCount() : 0;
-        if (n > 0) {
-          ai->waypointGroup = routes->transform()
-                                  .GetChild(eng::Random::Range(0, n))
-                                  ->gameObject()
-                                  ->GetComponent<WaypointGroup>();
-        } else {
-          LogOnce(kNoRoute, "Wave manager: no patrol routes for the spawned soldiers");
-        }
+        int route = eng::Random::Range(0, routes.childCount());
+        ai->waypointGroup = routes.GetChild(route)->gameObject()->GetComponent<WaypointGroup>();
         ai->standWatch = false;
         ai->walkOnPatrol = true;
         ai->huntPlayer = false;
@@ -316,31 +334,22 @@ eng::Routine MyNPCWaveManager::SpawnEnemies(int count) {
 eng::Routine MyNPCWaveManager::SpwanTeamMember(int numberOfCompanion) {
   co_await eng::WaitForSeconds(kSpawnDelay);
   for (int i = 0; i < numberOfCompanion; ++i) {
-    eng::GameObject* points = activeEnvironment_Logic.spawnPoints_Parent;
-    int n = points ? points->transform().childCount() : 0;
-    if (n > 0) companion_SpawnPoint_Number = eng::Random::Range(0, n);
+    // Outside team mode the sequence only waits.
     if (Mode() == 1) {
-      eng::GameObject* tpl = !typesOfNPC.empty() ? typesOfNPC[0].get() : nullptr;
-      if (n == 0 || !tpl) {
-        LogOnce(tpl ? kNoSpawnPoints : kNoMateTemplate,
-                tpl ? "Wave manager: no spawn points, no team mates spawn"
-                    : "Wave manager: no team-mate template, no team mates spawn");
-        co_return;
-      }
-      eng::vec3 at = points->transform().GetChild(companion_SpawnPoint_Number)->position();
-      eng::GameObject* mate = world().Instantiate(tpl, at, eng::math::Identity());
+      if (!CanSpawn(true)) co_return;
+      eng::Transform& points = activeEnvironment_Logic.spawnPoints_Parent->transform();
+      eng::Transform& routes = activeEnvironment_Logic.enemyPatrolPointsParent->transform();
+      // Team mates may share the player's point.
+      companion_SpawnPoint_Number = eng::Random::Range(0, points.childCount());
+      eng::GameObject* mate = world().Instantiate(
+          typesOfNPC[0].get(), points.GetChild(companion_SpawnPoint_Number)->position(),
+          eng::math::Identity());
       if (mate) {
         mate->SetActive(true);
         if (AI* ai = mate->GetComponent<AI>()) {
           ai->huntPlayer = false;
           ai->walkOnPatrol = true;
-          eng::GameObject* routes = activeEnvironment_Logic.enemyPatrolPointsParent;
-          if (routes && routes->transform().childCount() > 1) {
-            ai->waypointGroup =
-                routes->transform().GetChild(1)->gameObject()->GetComponent<WaypointGroup>();
-          } else {
-            LogOnce(kNoRoute, "Wave manager: team mates need a second patrol route");
-          }
+          ai->waypointGroup = routes.GetChild(1)->gameObject()->GetComponent<WaypointGroup>();
         }
       }
     }

@@ -147,6 +147,9 @@ class MyNPCWaveManager : public eng::Behaviour {
   // Starts an enemy spawn sequence and reserves its soldiers against the cap.
   void StartEnemySpawns(int count);
   void LogOnce(int which, const std::string& message);
+  // Whether a soldier of that side can spawn: template, spawn points and routes are there
+  // (logged once when not).
+  bool CanSpawn(bool mate);
   int enemiesDue_ = 0;
   unsigned loggedFaults_ = 0;
 };

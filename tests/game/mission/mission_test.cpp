@@ -300,14 +300,28 @@ TEST_F(Mission, AnEmptyOpeningWaveSpawnsNobody) {
   EXPECT_TRUE(Soldiers(2).empty());
 }
 
-TEST_F(Mission, AMissingTemplateSpawnsNothing) {
-  Store(0, 0, 0);
-  Build(2, 3);
-  waves->typesOfNPC.clear();
-  Go();
-  RunFor(6);
-  EXPECT_EQ(waves->totalEnemies_Spawned, 0);
-  EXPECT_EQ(waves->EnemiesSpawnedOrDue(), 0) << "the abandoned spawns give their places back";
+TEST(MissionTable, AMissingTemplatePointOrRouteSpawnsNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(Level&)> breakIt;
+  } cases[] = {
+      {"templates", [](Level& m) { m.waves->typesOfNPC.clear(); }},
+      {"spawn points", [](Level& m) { m.waves->activeEnvironment_Logic.spawnPoints_Parent = {}; }},
+      {"routes", [](Level& m) { m.waves->activeEnvironment_Logic.enemyPatrolPointsParent = {}; }},
+  };
+  for (const Case& c : cases) {
+    Level m;
+    m.Store(1, 0, 0);
+    m.Build(2, 3);
+    c.breakIt(m);
+    m.Go();
+    m.RunFor(6);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(m.waves->totalEnemies_Spawned, 0);
+    EXPECT_EQ(m.waves->EnemiesSpawnedOrDue(), 0) << "the abandoned spawns give their places back";
+    EXPECT_TRUE(m.Soldiers(1).empty());
+    EXPECT_TRUE(m.Soldiers(2).empty());
+  }
 }
 
 // ---- outcomes ----
