@@ -62,6 +62,7 @@ void FPSPlayer::Reflect(eng::Reflector<FPSPlayer>& r) {
       .Field("maximumHitPoints", &FPSPlayer::maximumHitPoints)
       .Field("healthLvl", &FPSPlayer::healthLvl)
       .Field("invulnerable", &FPSPlayer::invulnerable)
+      .Field("onTeamRespawn", &FPSPlayer::onTeamRespawn)
       .Field("newHealthBarFillImage", &FPSPlayer::newHealthBarFillImage)
       .Field("newHealthBarFillImage2", &FPSPlayer::newHealthBarFillImage2)
       .Field("zoomed", &FPSPlayer::zoomed)
@@ -276,9 +277,7 @@ eng::Routine FPSPlayer::Respawn() {
   hitPoints = kRespawnHitPoints;
   kit::SetFill(newHealthBarFillImage, 1);
   kit::SetFill(newHealthBarFillImage2, 1);
-  if (MyNPCWaveManager::instance) MyNPCWaveManager::instance->PlayerInitialization();
-  ++GameStat::oponentsPoints;
-  if (stat) kit::SetText(stat->oponentKills, " " + std::to_string(GameStat::oponentsPoints));
+  onTeamRespawn.Invoke();
   co_await eng::WaitForSeconds(2);
   stat = GameStat::instance;
   if (stat) {

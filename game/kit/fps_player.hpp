@@ -40,6 +40,9 @@ class FPSPlayer : public eng::Behaviour {
   bool invulnerable = false;
   eng::Ref<eng::ui::Image> newHealthBarFillImage;
   eng::Ref<eng::ui::Image> newHealthBarFillImage2;
+  // Raised when the player is back on his feet in team mode: the mission places him and
+  // scores his death for the opponents.
+  eng::Event onTeamRespawn;
 
   // ---- aiming ----
   bool zoomed = false;

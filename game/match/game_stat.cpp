@@ -73,6 +73,7 @@ void GameStat::Reflect(eng::Reflector<GameStat>& r) {
       .Field("objectiveMsg", &GameStat::objectiveMsg)
       .Field("PausePanel", &GameStat::PausePanel)
       .Field("FailPanel", &GameStat::FailPanel)
+      .Field("failReasonText", &GameStat::failReasonText)
       .Field("CompletePanel", &GameStat::CompletePanel)
       .Field("StatsPanel", &GameStat::StatsPanel)
       .Field("weaponSelectionPanel", &GameStat::weaponSelectionPanel)
@@ -228,12 +229,10 @@ void GameStat::CompleteFun() {
   Config::SetSelectedLevel(env, selected >= 18 ? 0 : selected + 1);
 
   if (TeamMode()) {
-    Config::SetSelectedEnvironment(env >= 0 && env <= 2 ? env + 1 : 0);
-    if (loadingScreen) {
-      if (auto* ls = loadingScreen->GetComponent<LoadingScene>())
-        ls->next_Scene = eng::SceneManager::activeSceneName();
-    }
-    Show(loadingScreen, true);
+    // The tour moves on, but nothing loads yet: the panel's NEXT goes there, HOME home.
+    const int next = TeamTourNext(env);
+    Config::SetSelectedEnvironment(next);
+    Config::SetSelectedLevel(next, next);
   }
   Complete1();
 }
@@ -260,6 +259,7 @@ void GameStat::FailFun(std::string Failtype) {
   outcome_ = Outcome::Failed;
   endScreen_ = false;
   FailDueTo = std::move(Failtype);
+  SetText(failReasonText, FailDueTo);
   if (auto* w = WaveManager()) w->GameFailrComplete();
   Fail1();
 }
@@ -325,12 +325,23 @@ void GameStat::Next() {
   ShowModeLoader();
   DummyVar = 1;
   myPoints = oponentsPoints = playerPoints = 0;
-  int b = eng::SceneManager::activeSceneIndex();
-  // Team mode tours its four arenas; every other mode plays the next level in place.
-  if (TeamMode() && b >= 3 && b <= 6) b = b == 6 ? 3 : b + 1;
-  if (loadingScreen) {
-    if (auto* l = loadingScreen->GetComponent<Loading>()) StartCoroutine(l->LoadScene(b));
+  Loading* l = loadingScreen ? loadingScreen->GetComponent<Loading>() : nullptr;
+  if (!l) return;
+  // Team mode goes to the environment its tour selected; every other mode plays the next
+  // level in place.
+  if (TeamMode()) {
+    // Environment E is build scene E + 2; an unknown one plays 0, never a demo scene.
+    int env = Config::GetSelectedEnvironment();
+    if (env < 0 || env > kLastEnvironment) env = 0;
+    StartCoroutine(l->LoadScene(env + kFirstEnvironmentScene));
+  } else {
+    StartCoroutine(l->LoadScene(eng::SceneManager::activeSceneIndex()));
   }
+}
+
+int GameStat::TeamTourNext(int env) {
+  if (env < 0 || env > kLastEnvironment) return 0;
+  return env == kLastEnvironment ? 1 : env + 1;
 }
 
 void GameStat::Restart() {

@@ -71,6 +71,7 @@ class GameStat : public eng::Behaviour {
   // ---- panels ----
   eng::Ref<eng::GameObject> PausePanel;
   eng::Ref<eng::GameObject> FailPanel;
+  eng::Ref<eng::ui::Text> failReasonText;  // on the failure panel: why the match was lost
   eng::Ref<eng::GameObject> CompletePanel;
   eng::Ref<eng::GameObject> StatsPanel;
   eng::Ref<eng::GameObject> weaponSelectionPanel;
@@ -150,6 +151,12 @@ class GameStat : public eng::Behaviour {
   // The completion panel's replay: selects the level just won again. Safe after the
   // wrap from the last level to 0, where stepping back by one would give -1.
   void ReplayWonLevel();
+
+  // Team mode's tour after a win: environments 0, 1, 2, 3, 4, then back to 1; anything
+  // outside goes to 0.
+  static constexpr int kLastEnvironment = 4;
+  static constexpr int kFirstEnvironmentScene = 2;  // build index of environment 0
+  static int TeamTourNext(int env);
 
   eng::Routine EnableStatsPanelCR();
   eng::Routine DeactiveObjectCR();

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
+#include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/frontend/sound_manager.hpp"
+#include "game/kit/fps_player.hpp"
+#include "game/kit/player_weapons.hpp"
 #include "game/kit/ui_glue.hpp"
 #include "game/mission/wave_manager.hpp"
 #include "game/player/trigger_controller.hpp"
 #include "game/state/game_configuration.hpp"
+#include "game/weapons/smooth_mouse_look.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 
 namespace game {
@@ -34,6 +40,23 @@ void ReleaseInstance(eng::Ref<T>& instance, T* self) {
 
 // ---- EnemyCounter ----
 
+namespace {
+constexpr int kFallbackWeapon = 8;
+
+// A dry pickup gun gives way to weapon 8 when the player has it, else to his chosen gun.
+// The weapon panel stays as it is: the player did not ask for it.
+void SwitchFromDryPickup(eng::World& world) {
+  CustomCharacterController* controller = CustomCharacterController::instance;
+  PlayerWeapons* inv = controller ? controller->playerWeapons.get() : nullptr;
+  if (!inv) inv = world.FindObjectOfType<PlayerWeapons>();
+  if (!inv) return;
+  int gun = GameConfiguration::GetIntegerKeyValue("Selected_Gun", 1);
+  if (WeaponBehavior* w = inv->WeaponAt(kFallbackWeapon); w && w->haveWeapon) gun = kFallbackWeapon;
+  if (controller) controller->CrntGun = gun;
+  inv->SelectWeaponByDov(gun);
+}
+}  // namespace
+
 void EnemyCounter::Reflect(eng::Reflector<EnemyCounter>& r) {
   r.Field("pdrPickup_Weapon", &EnemyCounter::pdrPickup_Weapon)
       .Field("gernadeWeaaponBehaviour", &EnemyCounter::gernadeWeaaponBehaviour)
@@ -44,7 +67,57 @@ void EnemyCounter::Reflect(eng::Reflector<EnemyCounter>& r) {
       .Field("flagDisableTime", &EnemyCounter::flagDisableTime)
       .Field("levelFlags", &EnemyCounter::levelFlags)
       .Field("RemainingText", &EnemyCounter::RemainingText)
-      .Method("FlagCaptured", &EnemyCounter::FlagCaptured);
+      .Field("medicKitPulse", &EnemyCounter::medicKitPulse)
+      .Field("medicKitImage", &EnemyCounter::medicKitImage)
+      .Method("FlagCaptured", &EnemyCounter::FlagCaptured)
+      .Method("DisableAllFlags", &EnemyCounter::DisableAllFlags)
+      .Method("CheckPlayerHealth", &EnemyCounter::CheckPlayerHealth)
+      .Coroutine("DisbaleFlagIndicator", &EnemyCounter::DisbaleFlagIndicator)
+      .Order(4);
+}
+
+int EnemyCounter::PlayedLevel(size_t listSize, const char* who) {
+  int level = GameConfiguration::GetSelectedLevel(GameConfiguration::GetSelectedEnvironment());
+  if (level >= 0 && static_cast<size_t>(level) < listSize) return level;
+  static std::vector<std::string> logged;
+  if (listSize > 0 && std::find(logged.begin(), logged.end(), who) == logged.end()) {
+    logged.emplace_back(who);
+    std::string msg = who;
+    msg += ": level ";
+    msg += std::to_string(level);
+    msg += " is not in the level list, playing level 0";
+    eng::Debug::LogWarning(msg);
+  }
+  return 0;
+}
+
+void EnemyCounter::DisableAllFlags() {
+  for (auto& flag : levelFlags)
+    if (flag) flag->SetActive(false);
+}
+
+eng::Routine EnemyCounter::DisbaleFlagIndicator() {
+  co_await eng::WaitForSeconds(flagDisableTime);
+  if (captureFlagInicator) captureFlagInicator->SetActive(false);
+  flagHintTimed_ = false;
+}
+
+void EnemyCounter::CheckPlayerHealth() {
+  CustomCharacterController* controller = CustomCharacterController::instance;
+  if (!controller || !controller->fpSPlayer) return;
+  float hp = controller->fpSPlayer->hitPoints;
+  eng::Animator* pulse = medicKitPulse;
+  bool pulsing = pulse && pulse->enabled();
+  if (hp < kLowHealth && !pulsing) {
+    if (pulse) pulse->SetEnabled(true);
+    if (medicKitImage) medicKitImage->color = eng::Color(1, 0, 0, 1);
+  } else if (hp > kLowHealth && pulsing) {
+    pulse->SetEnabled(false);
+    if (medicKitImage) {
+      medicKitImage->color = eng::Color::white();
+      medicKitImage->transform().setLocalScale(eng::vec3(1, 1, 1));
+    }
+  }
 }
 
 void EnemyCounter::SingleTon() {
@@ -70,9 +143,8 @@ void EnemyCounter::Start() {
   std::string infinite = GameConfiguration::GetStringKeyValue(kInfiniteModeKey);
   if (infinite != "Yes" && infinite != "No")
     GameConfiguration::SetStringKeyValue(kInfiniteModeKey, "No");
-  int level = GameConfiguration::GetIntegerKeyValue(GameConfiguration::SelectedLevelKey, 0);
   if (!LevelEnemies.empty()) {
-    int i = std::clamp(level, 0, static_cast<int>(LevelEnemies.size()) - 1);
+    int i = PlayedLevel(LevelEnemies.size(), "EnemyCounter");
     RemainingEnemies = totalEnemies_ = LevelEnemies[static_cast<size_t>(i)];
   }
 }
@@ -81,6 +153,9 @@ void EnemyCounter::Update() {
   if (WeaponBehavior* g = gernadeWeaaponBehaviour) {
     kit::SetText(gernadeLeftText, std::to_string(g->ammo));
     GameConfiguration::SetIntegerKeyValue(GameConfiguration::KEY_GRENADE, g->ammo);
+    // Every frame the button is held, while there are grenades to throw.
+    if (eng::Input::GetButton("Throw Grenade") && g->ammo != 0 && ZarvoSoundManager::_instance)
+      ZarvoSoundManager::_instance->PlaySound("fire in the hole");
   }
   std::string infinite = GameConfiguration::GetStringKeyValue(kInfiniteModeKey);
   if (infinite == "No") {
@@ -91,7 +166,14 @@ void EnemyCounter::Update() {
     kit::SetText(RemainingText,
                  std::to_string(RemainingEnemies) + " / " + std::to_string(totalEnemies_));
   } else if (infinite == "Yes") {
-    if (RemainingEnemies == 0 && captureFlagInicator) captureFlagInicator->SetActive(true);
+    if (RemainingEnemies == 0 && captureFlagInicator) {
+      captureFlagInicator->SetActive(true);
+      // One hiding sequence at a time, not one per frame.
+      if (isDisableFlagIndicator && !flagHintTimed_) {
+        flagHintTimed_ = true;
+        StartCoroutine(DisbaleFlagIndicator(), "DisbaleFlagIndicator");
+      }
+    }
     kit::SetText(RemainingText, std::to_string(RemainingEnemies));
   }
   if (isPickUpGun) {
@@ -99,11 +181,11 @@ void EnemyCounter::Update() {
     if (w && w->gameObject()->activeInHierarchy() && w->bulletsLeft == 0 && w->ammo == 0) {
       w->haveWeapon = false;
       w->cycleSelect = false;
-      if (CustomCharacterController::instance)
-        CustomCharacterController::instance->SwitchUnlockedWeapons(8);
+      SwitchFromDryPickup(world());
       isPickUpGun = false;
     }
   }
+  CheckPlayerHealth();
 }
 
 // ---- CustomAIController ----
@@ -142,7 +224,8 @@ void UIController::hideHeadshotTxt() {
 
 void LevelSettings::Reflect(eng::Reflector<LevelSettings>& r) {
   r.Field("LevelPositions", &LevelSettings::LevelPositions)
-      .Field("MyPlayer", &LevelSettings::MyPlayer);
+      .Field("MyPlayer", &LevelSettings::MyPlayer)
+      .Order(2);
 }
 
 void LevelSettings::Awake() {
@@ -150,7 +233,7 @@ void LevelSettings::Awake() {
     int gun = GameConfiguration::GetIntegerKeyValue("Selected_Gun", 1);
     eng::Debug::Log("Gun Number  " + std::to_string(gun));
   }
-  SelectedLevel = GameConfiguration::GetIntegerKeyValue(GameConfiguration::SelectedLevelKey, 0);
+  SelectedLevel = EnemyCounter::PlayedLevel(LevelPositions.size(), "LevelSettings");
 }
 
 void LevelSettings::OnDestroy() {
@@ -176,6 +259,11 @@ void LevelSettings::Start() {
   eng::Transform& from = LevelPositions[static_cast<size_t>(index)]->transform();
   MyPlayer->transform().setLocalPosition(from.localPosition());
   MyPlayer->transform().setLocalEulerAngles(from.localEulerAngles());
+  // The level start wins over the wave manager's spawn point; the look follows it.
+  if (auto* look = world().FindObjectOfType<SmoothMouseLook>()) {
+    eng::vec3 e = from.eulerAngles();
+    look->originalRotation = eng::math::Euler(e.x, e.y, 0);
+  }
 }
 
 }  // namespace game

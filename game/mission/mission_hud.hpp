@@ -10,6 +10,11 @@
 
 namespace eng::ui {
 class Text;
+class Image;
+}  // namespace eng::ui
+
+namespace eng {
+class Animator;
 }
 
 namespace game {
@@ -35,9 +40,20 @@ class EnemyCounter : public eng::Behaviour {
   bool isMedicKit = false;
   bool isPickUpGun = false;
   int HeadSHotCOunter = 0;
+  // The medic-kit button: its pulse animation and picture (scene settings).
+  eng::Ref<eng::Animator> medicKitPulse;
+  eng::Ref<eng::ui::Image> medicKitImage;
+
+  static constexpr int kLowHealth = 45;
 
   void SingleTon();
   void FlagCaptured() {}
+  void DisableAllFlags();
+  // The medic-kit button pulses red below 45 hit points and calms above; 45 keeps it.
+  void CheckPlayerHealth();
+  eng::Routine DisbaleFlagIndicator();
+  // The level of the selected environment, 0 (logged once) when `list` has no entry for it.
+  static int PlayedLevel(size_t listSize, const char* who);
 
   void Awake() override;
   void Start() override;
@@ -48,6 +64,7 @@ class EnemyCounter : public eng::Behaviour {
 
  private:
   int totalEnemies_ = 0;
+  bool flagHintTimed_ = false;
 };
 
 // A soldier's identity for the kill feed and its name tag.

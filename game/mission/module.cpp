@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/scene_library.hpp"
+#include "game/mission/mission_check.hpp"
 #include "game/mission/mission_hud.hpp"
+#include "game/mission/objectives.hpp"
 #include "game/mission/versus_screen.hpp"
 #include "game/mission/waiting_screen.hpp"
 #include "game/mission/wave_manager.hpp"
@@ -15,14 +18,29 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<CustomAIController>();
   eng::Register<UIController>();
   eng::Register<LevelSettings>();
+  eng::Register<OnObjectives>();
+  eng::Register<CutSceneScript>();
+  eng::Register<StartingCam>();
   eng::Register<WaitingScreen>();
   eng::Register<CountDownScript>();
   eng::Register<versusScreenScript>();
   AddVersusChecks();
-  ctx.summary["enemies_to_kill"] = [] {
-    return MyNPCWaveManager::instance
-               ? nlohmann::json(MyNPCWaveManager::instance->totalEnemies_To_Be_Killed)
-               : nlohmann::json(nullptr);
+  static bool checkAdded = false;
+  if (!checkAdded) {
+    checkAdded = true;
+    eng::SceneLibrary::AddContentCheck(CheckMissionContent);
+  }
+  // Each is null without a wave manager in the scene.
+  auto waves = [](auto read) {
+    return [read] {
+      MyNPCWaveManager* w = MyNPCWaveManager::instance;
+      return w ? nlohmann::json(read(*w)) : nlohmann::json(nullptr);
+    };
   };
+  ctx.summary["enemies_to_kill"] = waves([](auto& w) { return w.totalEnemies_To_Be_Killed; });
+  ctx.summary["environment"] = waves([](auto& w) { return w.current_Environment_Number; });
+  ctx.summary["level"] = waves([](auto& w) { return w.current_Level_Number; });
+  ctx.summary["clock"] = waves([](auto& w) { return MyNPCWaveManager::ClockText(w.min, w.sec); });
+  ctx.summary["enemies_spawned"] = waves([](auto& w) { return w.totalEnemies_Spawned; });
 }
 }  // namespace game::mission

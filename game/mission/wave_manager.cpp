@@ -7,6 +7,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/platform/analytics.hpp"
+#include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/frontend/sound_manager.hpp"
@@ -16,6 +17,7 @@
 #include "game/kit/ui_glue.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/mission/mission_hud.hpp"
+#include "game/mission/objectives.hpp"
 #include "game/state/game_configuration.hpp"
 #include "game/weapons/smooth_mouse_look.hpp"
 
@@ -23,6 +25,15 @@ namespace game {
 
 namespace {
 constexpr int kWinningPoints = 30;
+constexpr float kSpawnDelay = 3;
+const char* const kEarnedInPlay = "earned in play";
+enum Fault : unsigned {
+  kNoSpawnPoints = 1,
+  kNoRoute = 2,
+  kNoEnemyTemplate = 4,
+  kNoMateTemplate = 8,
+  kBadLevel = 16
+};
 int Mode() {
   return GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_MODE, 0);
 }
@@ -67,6 +78,11 @@ void MyNPCWaveManager::Reflect(eng::Reflector<MyNPCWaveManager>& r) {
       .Field("sec", &MyNPCWaveManager::sec)
       .Field("gameplayTimeText1", &MyNPCWaveManager::gameplayTimeText1)
       .Field("gameplayTimeText2", &MyNPCWaveManager::gameplayTimeText2)
+      .Field("enemyMat", &MyNPCWaveManager::enemyMat)
+      .Field("enemySingleModeTex", &MyNPCWaveManager::enemySingleModeTex)
+      .Field("enemyMultiModeTex", &MyNPCWaveManager::enemyMultiModeTex)
+      .Method("OnPlayerRespawn", &MyNPCWaveManager::OnPlayerRespawn)
+      .Method("PlayerInitialization", &MyNPCWaveManager::PlayerInitialization)
       .Method("OnAIDie", &MyNPCWaveManager::OnAIDie)
       .Method("Check_If_All_Enemies_Dead", &MyNPCWaveManager::Check_If_All_Enemies_Dead)
       .Method("ActivateTeams", &MyNPCWaveManager::ActivateTeams)
@@ -74,7 +90,8 @@ void MyNPCWaveManager::Reflect(eng::Reflector<MyNPCWaveManager>& r) {
       .Method("GameFailrComplete", &MyNPCWaveManager::GameFailrComplete)
       .Coroutine("VictoryDance", &MyNPCWaveManager::VictoryDance)
       .Coroutine("SpawnEnemies", &MyNPCWaveManager::SpawnEnemies)
-      .Coroutine("SpwanTeamMember", &MyNPCWaveManager::SpwanTeamMember);
+      .Coroutine("SpwanTeamMember", &MyNPCWaveManager::SpwanTeamMember)
+      .Order(1);
 }
 
 void MyNPCWaveManager::Singleton() {
@@ -98,30 +115,59 @@ void MyNPCWaveManager::Start() {
   Singleton();
   Initialization();
   PlayerInitialization();
-  // Stand-in for the objective panel's OK, which will start the clock itself.
-  TimeCounterStart();
+  if (FPSPlayer* p = fps_Player ? fps_Player->GetComponent<FPSPlayer>() : FPSPlayer::Find()) {
+    eng::Ref<MyNPCWaveManager> self = this;
+    p->onTeamRespawn.AddListener([self] {
+      if (self) self->OnPlayerRespawn();
+    });
+  }
+  if (Mode() == 0) {
+    if (enemyMat) enemyMat->texture = enemySingleModeTex;
+    CheckGiftBoxes();
+  } else if (enemyMat) {
+    enemyMat->texture = enemyMultiModeTex;
+  }
+  // Without an objective panel nobody presses OK: such a scene plays at once.
+  if (!world().FindObjectOfType<OnObjectives>(true)) {
+    TimeCounterStart();
+    ActivateTeams();
+  }
+}
+
+void MyNPCWaveManager::LogOnce(int which, const std::string& message) {
+  if (loggedFaults_ & static_cast<unsigned>(which)) return;
+  loggedFaults_ |= static_cast<unsigned>(which);
+  eng::Debug::LogWarning(message);
 }
 
 namespace {
-std::string TwoDigits(float v) {
-  long n = std::lround(v);
-  std::string t = std::to_string(n < 0 ? -n : n);
-  if (t.size() < 2) t = "0" + t;
-  return n < 0 ? "-" + t : t;
+std::string TwoDigits(long n) {
+  std::string t = std::to_string(n);
+  return t.size() < 2 ? "0" + t : t;
 }
 }  // namespace
+
+std::string MyNPCWaveManager::ClockText(float min, float sec) {
+  // From the rounded total, so the seconds never read 60.
+  long total = std::max(0L, std::lround(static_cast<double>(min) * 60 + sec));
+  std::string out = TwoDigits(total / 60);
+  out += ':';
+  out += TwoDigits(total % 60);
+  return out;
+}
 
 void MyNPCWaveManager::Update() {
   if (!useTime) return;
   // The texts show the time from before this frame's step.
-  std::string shown = TwoDigits(min) + ":" + TwoDigits(sec);
+  std::string shown = ClockText(min, sec);
   kit::SetText(gameplayTimeText1, shown);
   kit::SetText(gameplayTimeText2, shown);
   sec -= eng::Time::deltaTime();
   secd = static_cast<int>(sec);
   if (sec < 0 && min > 0) {
+    // The fraction below 0 carries over into the new minute.
     min -= 1;
-    sec = 60;
+    sec += 60;
     return;
   }
   if (sec <= 0 && min <= 0) {
@@ -145,14 +191,27 @@ void MyNPCWaveManager::Initialization() {
       _testlvl ? _levlno : GameConfiguration::GetSelectedLevel(current_Environment_Number);
   if (environment) environment->SetActive(true);
   if (!env_Enem_Player_SP_Array.empty()) activeEnvironment_Logic = env_Enem_Player_SP_Array[0];
+  const auto& perLevel = activeEnvironment_Logic.enemies_ToBe_Killed_PerLevel;
+  if (!perLevel.empty() &&
+      (current_Level_Number < 0 || current_Level_Number >= static_cast<int>(perLevel.size()))) {
+    LogOnce(kBadLevel, "Wave manager: level " + std::to_string(current_Level_Number) +
+                           " is not in the level list, playing level 0");
+    current_Level_Number = 0;
+  }
   totalEnemies_To_Be_Killed = LevelKillTarget();
+}
+
+void MyNPCWaveManager::CheckGiftBoxes() {
+  for (auto& box : giftBoxes)
+    if (box) box->SetActive(current_Level_Number % 3 == 0);
 }
 
 int MyNPCWaveManager::LevelKillTarget() const {
   const auto& perLevel = activeEnvironment_Logic.enemies_ToBe_Killed_PerLevel;
   if (perLevel.empty()) return 0;
-  int i = std::clamp(current_Level_Number, 0, static_cast<int>(perLevel.size()) - 1);
-  return perLevel[static_cast<size_t>(i)];
+  if (current_Level_Number < 0 || current_Level_Number >= static_cast<int>(perLevel.size()))
+    return perLevel[0];
+  return perLevel[static_cast<size_t>(current_Level_Number)];
 }
 
 void MyNPCWaveManager::PlayerInitialization() {
@@ -182,17 +241,120 @@ void MyNPCWaveManager::ActivateTeams() {
 }
 
 void MyNPCWaveManager::LevelInitialization() {
-  StartCoroutine(SpawnEnemies(activeEnvironment_Logic.enemies_PerLevel_AtStart), "SpawnEnemies");
+  StartEnemySpawns(activeEnvironment_Logic.enemies_PerLevel_AtStart);
+}
+
+void MyNPCWaveManager::StartEnemySpawns(int count) {
+  if (count <= 0) return;
+  enemiesDue_ += count;
+  StartCoroutine(SpawnEnemies(count), "SpawnEnemies");
+}
+
+bool MyNPCWaveManager::check_IF_SpawnPointHasPlayer(int pointIndx) const {
+  eng::GameObject* points = activeEnvironment_Logic.spawnPoints_Parent;
+  if (!points || pointIndx < 0 || pointIndx >= points->transform().childCount()) return false;
+  auto* sp = points->transform().GetChild(pointIndx)->gameObject()->GetComponent<NPCSpawnPoint>();
+  return sp && sp->HasPlayer;
+}
+
+int MyNPCWaveManager::DrawFreeSpawnPoint() const {
+  eng::GameObject* points = activeEnvironment_Logic.spawnPoints_Parent;
+  if (!points) return -1;
+  std::vector<int> free;
+  for (int i = 0; i < points->transform().childCount(); ++i)
+    if (!check_IF_SpawnPointHasPlayer(i)) free.push_back(i);
+  if (free.empty()) return -1;
+  return free[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(free.size())))];
+}
+
+bool MyNPCWaveManager::CanSpawn(bool mate) {
+  eng::GameObject* points = activeEnvironment_Logic.spawnPoints_Parent;
+  eng::GameObject* routes = activeEnvironment_Logic.enemyPatrolPointsParent;
+  const size_t slot = mate ? 0 : 1;
+  const char* who = mate ? "team mates" : "enemies";
+  std::string why;
+  int fault = 0;
+  if (typesOfNPC.size() <= slot || !typesOfNPC[slot]) {
+    fault = mate ? kNoMateTemplate : kNoEnemyTemplate;
+    why = mate ? "no team-mate template" : "no enemy template";
+  } else if (!points || points->transform().childCount() == 0) {
+    fault = kNoSpawnPoints;
+    why = "no spawn points";
+  } else if (!routes || routes->transform().childCount() < (mate ? 2 : 1)) {
+    // Team mates walk the second route.
+    fault = kNoRoute;
+    why = mate ? "fewer than two patrol routes" : "no patrol routes";
+  } else {
+    return true;
+  }
+  std::string msg = "Wave manager: ";
+  msg += why;
+  msg += ", no ";
+  msg += who;
+  msg += " spawn";
+  LogOnce(fault, msg);
+  return false;
 }
 
 eng::Routine MyNPCWaveManager::SpawnEnemies(int count) {
-  co_await eng::WaitForSeconds(3);
-  for (int i = 0; i < count; ++i) co_await eng::WaitForSeconds(time_BTW_NPC_Spawn);
+  co_await eng::WaitForSeconds(kSpawnDelay);
+  for (int i = 0; i < count; ++i) {
+    if (!CanSpawn(false)) {
+      enemiesDue_ -= count - i;  // their places under the cap go back
+      co_return;
+    }
+    // Every point may hold the player for a moment: try again an interval later.
+    int index = DrawFreeSpawnPoint();
+    while (index < 0) {
+      co_await eng::WaitForSeconds(std::max(time_BTW_NPC_Spawn, 0.1f));
+      index = DrawFreeSpawnPoint();
+    }
+    eng::Transform& points = activeEnvironment_Logic.spawnPoints_Parent->transform();
+    eng::Transform& routes = activeEnvironment_Logic.enemyPatrolPointsParent->transform();
+    eng::GameObject* enemy = world().Instantiate(
+        typesOfNPC[1].get(), points.GetChild(index)->position(), eng::math::Identity());
+    --enemiesDue_;
+    ++totalEnemies_Spawned;
+    if (enemy) {
+      enemy->SetActive(true);
+      if (AI* ai = enemy->GetComponent<AI>()) {
+        tempCounter = 2;
+        int route = eng::Random::Range(0, routes.childCount());
+        ai->waypointGroup = routes.GetChild(route)->gameObject()->GetComponent<WaypointGroup>();
+        ai->standWatch = false;
+        ai->walkOnPatrol = true;
+        ai->huntPlayer = false;
+        tempCounter = 0;
+      }
+    }
+    co_await eng::WaitForSeconds(time_BTW_NPC_Spawn);
+  }
 }
 
 eng::Routine MyNPCWaveManager::SpwanTeamMember(int numberOfCompanion) {
-  co_await eng::WaitForSeconds(3);
-  for (int i = 0; i < numberOfCompanion; ++i) co_await eng::WaitForSeconds(time_BTW_NPC_Spawn);
+  co_await eng::WaitForSeconds(kSpawnDelay);
+  for (int i = 0; i < numberOfCompanion; ++i) {
+    // Outside team mode the sequence only waits.
+    if (Mode() == 1) {
+      if (!CanSpawn(true)) co_return;
+      eng::Transform& points = activeEnvironment_Logic.spawnPoints_Parent->transform();
+      eng::Transform& routes = activeEnvironment_Logic.enemyPatrolPointsParent->transform();
+      // Team mates may share the player's point.
+      companion_SpawnPoint_Number = eng::Random::Range(0, points.childCount());
+      eng::GameObject* mate = world().Instantiate(
+          typesOfNPC[0].get(), points.GetChild(companion_SpawnPoint_Number)->position(),
+          eng::math::Identity());
+      if (mate) {
+        mate->SetActive(true);
+        if (AI* ai = mate->GetComponent<AI>()) {
+          ai->huntPlayer = false;
+          ai->walkOnPatrol = true;
+          ai->waypointGroup = routes.GetChild(1)->gameObject()->GetComponent<WaypointGroup>();
+        }
+      }
+    }
+    co_await eng::WaitForSeconds(time_BTW_NPC_Spawn);
+  }
 }
 
 void MyNPCWaveManager::OnAIDie(int factionNo) {
@@ -202,7 +364,7 @@ void MyNPCWaveManager::OnAIDie(int factionNo) {
       return;
     }
     --totalEnemies_To_Be_Killed;
-    if (totalEnemies_Spawned < LevelKillTarget()) StartCoroutine(SpawnEnemies(1), "SpawnEnemies");
+    if (EnemiesSpawnedOrDue() < LevelKillTarget()) StartEnemySpawns(1);
     return;
   }
   GameStat* stat = GameStat::instance;
@@ -214,9 +376,23 @@ void MyNPCWaveManager::OnAIDie(int factionNo) {
     } else {
       ++GameStat::myPoints;
       if (stat) kit::SetText(stat->myKills, " " + std::to_string(GameStat::myPoints));
-      StartCoroutine(SpawnEnemies(1), "SpawnEnemies");
+      StartEnemySpawns(1);
     }
   }
+  TeamOutcome();
+}
+
+void MyNPCWaveManager::OnPlayerRespawn() {
+  PlayerInitialization();
+  if (Mode() != 1) return;
+  ++GameStat::oponentsPoints;
+  if (GameStat* stat = GameStat::instance)
+    kit::SetText(stat->oponentKills, " " + std::to_string(GameStat::oponentsPoints));
+  TeamOutcome();
+}
+
+void MyNPCWaveManager::TeamOutcome() {
+  GameStat* stat = GameStat::instance;
   std::string env = std::to_string(current_Environment_Number);
   if (GameStat::oponentsPoints >= kWinningPoints) {
     eng::Analytics::LogEvent("Multiplayer_Mode_Failed_Env_" + env);
@@ -238,6 +414,8 @@ void MyNPCWaveManager::OnAIDie(int factionNo) {
 void MyNPCWaveManager::Check_If_All_Enemies_Dead() {
   if (totalEnemies_To_Be_Killed != 0 || isFlagCaptured) return;
   if (Mode() == 0) {
+    // The last kill stops the clock: the victory pause must not run it out.
+    useTime = false;
     if (GameStat::instance) GameStat::instance->isGameComplete = true;
     LevelComplete();
   }
@@ -275,8 +453,9 @@ int MyNPCWaveManager::SetGameCompleteTexts() {
   int h = counter ? counter->HeadSHotCOunter : 0;
   int c = CoinsCollected;
   kit::SetText(HeadShot, std::to_string(h));
-  kit::SetText(Coinheadshot, std::to_string(h * 50));
-  kit::SetText(Coincollected, std::to_string(c * 50));
+  // Head shots and coin packs were paid when they happened: the total leaves them out.
+  kit::SetText(Coinheadshot, kEarnedInPlay);
+  kit::SetText(Coincollected, kEarnedInPlay);
   kit::SetText(NoofCollectcoinpack, std::to_string(c));
   int k = Mode() == 1 ? GameStat::myPoints
                       : LevelKillTarget() - (counter ? counter->RemainingEnemies : 0);
@@ -286,7 +465,7 @@ int MyNPCWaveManager::SetGameCompleteTexts() {
   kit::SetText(Timeremain, std::to_string(static_cast<int>(min)) + ":" + std::to_string(secd));
   int s = static_cast<int>(min) * 60 + secd;
   kit::SetText(Cointime, std::to_string(s));
-  kit::SetText(TotalCash, std::to_string(s + k * 200 + (c + h) * 50));
+  kit::SetText(TotalCash, std::to_string(s + k * 200));
   return s + k * 200;
 }
 

@@ -2,14 +2,15 @@
 // victory and team mode's points, places the player on a spawn point, and fills the
 // result texts.
 //
-// Spawning of replacements is still to come: SpawnEnemies and SpwanTeamMember only wait.
-// Until the objective panel starts the match clock, the clock starts with the level.
+// The objective panel's OK starts the clock and the waves; a scene without one starts
+// them with the level, since nothing else would.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/render/material.hpp"
 
 namespace eng::ui {
 class Text;
@@ -75,6 +76,11 @@ class MyNPCWaveManager : public eng::Behaviour {
   int player_SpawnPoint_Number = 0;
   int current_Environment_Number = 0;
   int current_Level_Number = 0;
+  int tempCounter = 0;
+  int companion_SpawnPoint_Number = 0;
+  eng::render::MaterialPtr enemyMat;
+  std::string enemySingleModeTex;
+  std::string enemyMultiModeTex;
 
   // ---- outcome and results ----
   bool isFlagCaptured = false;
@@ -99,6 +105,7 @@ class MyNPCWaveManager : public eng::Behaviour {
   void Singleton();
   void Initialization();
   void PlayerInitialization();
+  void CheckGiftBoxes();
   void ActivateTeams();
   void LevelInitialization();
   eng::Routine SpawnEnemies(int count);
@@ -111,6 +118,17 @@ class MyNPCWaveManager : public eng::Behaviour {
   void GameFailrComplete();
   int SetGameCompleteTexts();
   void TimeCounterStart() { useTime = true; }
+  // The player's own death in team mode, bound to the player's respawn event: back on a
+  // spawn point, a point for the opponents and the same 30-point test as a soldier's death.
+  void OnPlayerRespawn();
+  // Whether spawn point i holds the player (false for a missing point).
+  bool check_IF_SpawnPointHasPlayer(int pointIndx) const;
+  // A random spawn point without the player, -1 when every point holds him.
+  int DrawFreeSpawnPoint() const;
+  // Enemies spawned or on their way: the spawn cap counts a spawn when it is started.
+  int EnemiesSpawnedOrDue() const { return totalEnemies_Spawned + enemiesDue_; }
+  // The clock as shown: mm:ss of the rounded total left.
+  static std::string ClockText(float min, float sec);
   // The level's kill target (the per-level entry), 0 when the layout has none.
   int LevelKillTarget() const;
   // Whether the match clock still shows time.
@@ -123,6 +141,17 @@ class MyNPCWaveManager : public eng::Behaviour {
   void OnDestroy() override;
 
   static void Reflect(eng::Reflector<MyNPCWaveManager>& r);
+
+ private:
+  void TeamOutcome();
+  // Starts an enemy spawn sequence and reserves its soldiers against the cap.
+  void StartEnemySpawns(int count);
+  void LogOnce(int which, const std::string& message);
+  // Whether a soldier of that side can spawn: template, spawn points and routes are there
+  // (logged once when not).
+  bool CanSpawn(bool mate);
+  int enemiesDue_ = 0;
+  unsigned loggedFaults_ = 0;
 };
 
 }  // namespace game

@@ -211,8 +211,9 @@ TEST_F(Match, StatisticsPanelFollowsAfterOneSecondOfRealTime) {
   EXPECT_TRUE(Shown(g->StatsPanel));
 }
 
-TEST_F(Match, TeamWinSelectsTheNextEnvironmentAndReloadsThroughTheLoadingScreen) {
-  const std::pair<int, int> cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 0}};
+TEST_F(Match, TeamWinTakesTheTourOnAndLeavesTheChoiceToThePanel) {
+  // One tour: 0 to 4, then back to 1; an unknown environment goes to 0.
+  const std::pair<int, int> cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {7, 0}};
   for (auto [env, next] : cases) {
     SCOPED_TRACE(env);
     NewWorld();
@@ -227,10 +228,14 @@ TEST_F(Match, TeamWinSelectsTheNextEnvironmentAndReloadsThroughTheLoadingScreen)
     g->NextButtonClicked();
     EXPECT_FALSE(Shown(g->VictoryEffect));
     EXPECT_EQ(GameConfiguration::GetSelectedEnvironment(), next);
-    EXPECT_EQ(Selected(env), 1);
-    EXPECT_TRUE(Shown(g->loadingScreen));
-    EXPECT_EQ(loadingScene->next_Scene, w->activeSceneName());
+    EXPECT_EQ(Selected(next), next) << "team mode plays environment E at level E";
+    EXPECT_TRUE(Shown(g->CompletePanel));
+    EXPECT_FALSE(Shown(g->loadingScreen)) << "nothing loads before NEXT or HOME";
     EXPECT_EQ(GameStat::MatchState(), "complete");
+    // HOME still wins: the mode's loader, not a reload.
+    g->Home(true);
+    EXPECT_TRUE(Shown(g->LoadingPanel));
+    EXPECT_FALSE(Shown(g->loadingScreen));
   }
 }
 
@@ -273,8 +278,10 @@ TEST_F(Match, FailureByModeAndItsAnalytics) {
     eng::Analytics::ClearMemory();
     Store(0, c.infinite, 3, 11, 12);
     GameStat* g = Build();
+    g->failReasonText = Label("reason", g->FailPanel.get());
     g->FailFun("Time");
     EXPECT_EQ(g->FailDueTo, "Time");
+    EXPECT_EQ(g->failReasonText->text, "Time");
     EXPECT_EQ(eng::Time::timeScale(), 0);
     EXPECT_EQ(Shown(g->FailPanel), c.panel);
     RunFor(1.5f);
@@ -376,9 +383,9 @@ TEST_F(Match, ClockRunsDownAndTimeUpDecidesTheMatch) {
     GameStat::oponentsPoints = c.theirs;
     ASSERT_TRUE(wm->useTime) << "the clock runs from the start of the level";
     EXPECT_EQ(wm->gameplayTimeText1->text, "01:00") << "1 min and 0.45 s, rounded";
-    RunFor(0.4f);  // below zero: a minute turns into 60 s
+    RunFor(0.4f);  // below zero: a minute turns into 60 s, less what went past zero
     EXPECT_EQ(wm->min, 0);
-    EXPECT_FLOAT_EQ(wm->sec, 60);
+    EXPECT_NEAR(wm->sec, 59.95f, 1e-4f);
     RunFor(60.1f);
     EXPECT_FALSE(wm->useTime);
     EXPECT_EQ(g->isGameComplete, c.won);

@@ -76,15 +76,17 @@ class Navigation : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Navigation, NextLoadsTheNextArenaInTeamModeAndTheSameSceneOtherwise) {
+TEST_F(Navigation, NextLoadsTheSelectedEnvironmentInTeamModeAndTheSameSceneOtherwise) {
   struct Case {
-    int mode, from, want;
+    int mode, env, from, want;
   };
-  const Case cases[] = {{1, 3, 4}, {1, 4, 5}, {1, 5, 6}, {1, 6, 3},
-                        {1, 2, 2}, {1, 7, 7}, {0, 4, 4}, {0, 6, 6}};
+  // Team mode: environment E is build scene E + 2, an unknown environment plays 0.
+  const Case cases[] = {{1, 1, 2, 3}, {1, 2, 3, 4},  {1, 4, 6, 6}, {1, 0, 7, 2},
+                        {1, 9, 5, 2}, {1, -1, 3, 2}, {0, 3, 4, 4}, {0, 0, 6, 6}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " from " << c.from);
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " env " << c.env);
     GameConfiguration::SetIntegerKeyValue(GameConfiguration::KEY_MODE, c.mode);
+    GameConfiguration::SetSelectedEnvironment(c.env);
     auto w = Open(c.from);
     GameStat::myPoints = GameStat::oponentsPoints = GameStat::playerPoints = 4;
     eng::Ref<GameStat> before = GameStat::instance;
