@@ -5,6 +5,7 @@
 #include "engine/core/world.hpp"
 #include "engine/platform/log.hpp"
 #include "game/frontend/sound_manager.hpp"
+#include "game/frontend/top_bar.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/mission/wave_manager.hpp"
 #include "game/state/game_configuration.hpp"
@@ -36,6 +37,7 @@ void OnObjectives::Start() {
 void OnObjectives::OkButtonWork() {
   if (ZarvoSoundManager::_instance) ZarvoSoundManager::_instance->PlayBtnClickSound();
   Show(ObjectivePanel, false);
+  if (TopBarGameplay* bar = TopBarGameplay::_instance.get()) bar->HideTopBar();
   MyNPCWaveManager* waves = MyNPCWaveManager::instance;
   if (waves) waves->TimeCounterStart();
   GameStat* stat = GameStat::instance;
@@ -54,6 +56,10 @@ void OnObjectives::OkButtonWork() {
     if (waves) waves->ActivateTeams();
   }
   StartCoroutine(PlayStartSFX(), "PlayStartSFX");
+}
+
+void OnObjectives::MyFun() {
+  if (TopBarGameplay* bar = TopBarGameplay::_instance.get()) bar->ShowTopBar();
 }
 
 eng::Routine OnObjectives::PlayStartSFX() {

@@ -20,7 +20,7 @@ class OnObjectives : public eng::Behaviour {
 
   // The panel's OK: clock on, then the waves at once (single) or the countdown (team).
   void OkButtonWork();
-  void MyFun() {}
+  void MyFun();
   // The start voice: "good luck", then "go go go".
   eng::Routine PlayStartSFX();
 
