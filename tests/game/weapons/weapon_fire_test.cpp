@@ -292,6 +292,7 @@ TEST_F(WeaponWorld, ABowPulledHalfItsHoldTimeLaunchesAtHalfPower) {
   rifle->pullProjectileForce = true;
   rifle->projectileForce = 10;
   rifle->maxHoldTime = 3;
+  rifle->damage = 55;  // the arrow's own 40 would hide a launch that forgets the bow's
   Hold(true);
   RunSeconds(1.5f);
   Hold(false);
@@ -301,6 +302,7 @@ TEST_F(WeaponWorld, ABowPulledHalfItsHoldTimeLaunchesAtHalfPower) {
   EXPECT_TRUE(arrowObj->activeSelf());
   EXPECT_NEAR(arrow->velFactor, 0.5f, 1.0f / 180);
   EXPECT_NEAR(arrow->damageAddAmt, 20, 0.3f);
+  EXPECT_FLOAT_EQ(arrow->damage, 55);
   EXPECT_NEAR(rifle->projectileForceAmt, 10 * 0.5f + rifle->minimumProjForce, 0.06f);
   EXPECT_FLOAT_EQ(rifle->fireHoldMult, 0);  // spent by the launch
 
