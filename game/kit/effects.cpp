@@ -63,8 +63,9 @@ eng::GameObject* WeaponEffects::Next(std::vector<Shown>& ring, int& next, bool t
   return s.obj.get();
 }
 
-void WeaponEffects::ImpactEffects(eng::Collider*, eng::vec3 hitPoint, bool, bool meleeAttack,
-                                  eng::vec3 rayNormal) {
+void WeaponEffects::ImpactEffects(eng::Collider*, eng::vec3 hitPoint, bool NpcAttack,
+                                  bool meleeAttack, eng::vec3 rayNormal) {
+  if (!NpcAttack) ++impactRequests;
   if (meleeAttack) return;
   eng::GameObject* puff = Next(puffs_, nextPuff_, false);
   puff->transform().setPosition(hitPoint + rayNormal * 0.05f);

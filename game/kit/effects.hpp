@@ -43,6 +43,8 @@ class WeaponEffects : public eng::Behaviour {
   // Tracers and puffs showing now.
   int tracersShown() const;
   int puffsShown() const;
+  // ImpactEffects calls for the player's shots since the level began, drawn or not.
+  int impactRequests = 0;
 
   void Update() override;
 

@@ -94,9 +94,12 @@ void PlayerWeapons::Update() {
              (walker && walker->hideWeapon) || (rig && rig->rotating) || injectorDrawnTime_ >= 0);
   // Without its animation's end hook an injection would leave the injector in hand.
   if (injectorDrawnTime_ >= 0 && currentWeapon == kInjectorWeapon && !injectionState &&
-      now - injectorDrawnTime_ > kInjectionTimeout)
-    SetInjectedValue();
+      now - injectorDrawnTime_ > kInjectionTimeout) {
+    ++injectionTimeouts;
+    injectionState = true;
+  }
   if (injectionState) {
+    if (injectorDrawnTime_ >= 0) lastInjectionTime = now - injectorDrawnTime_;
     injectorDrawnTime_ = -1;
     StartCoroutine(SelectWeapon(prevWepToInjectIndex, false, false), "SelectWeapon");
     injectionState = false;
@@ -152,6 +155,7 @@ void PlayerWeapons::SelectWeaponByDov(int index) {
 }
 
 void PlayerWeapons::SetInjectedValue() {
+  ++injectionHooks;
   injectionState = true;
 }
 
@@ -239,6 +243,10 @@ eng::Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool en
       currentWeapon = index;
       if (index == kInjectorWeapon && isOffhandThrow) {
         injectorDrawnTime_ = eng::Time::time();
+        ++injectorDraws;
+        // The draw asked for "Ready"; left pending it would cut the injection state short,
+        // and its end hook would finish the injection a frame after it began.
+        if (eng::Animator* a = w->WeaponAnimatorComponent) a->ResetTrigger("Ready");
         Trigger(w->WeaponAnimatorComponent, "Inject");
       }
       eng::vec3 p = w->transform().localPosition();

@@ -60,6 +60,12 @@ class PlayerWeapons : public eng::Behaviour {
   // The first-person arms; each drawn weapon pins their hands to its "GripRight" and
   // "GripLeft" points (a one-handed weapon leaves the left hand to its pose).
   eng::Ref<AnimatorIK> handsIK;
+  // Run counters for the summary: injector draws for an injection, how each ended (the
+  // animation's hook, or the timeout) and how long the last one took from the draw.
+  int injectorDraws = 0;
+  int injectionHooks = 0;
+  int injectionTimeouts = 0;
+  float lastInjectionTime = 0;
 
   // Starts SelectWeapon(index, false, false).
   void SelectWeaponByDov(int index);

@@ -42,7 +42,7 @@ void Install(eng::EngineContext& ctx) {
         {"moveX", in->moveX}, {"moveY", in->moveY}, {"sprintHold", in->sprintHold}};
   };
   // The weapon in hand at the end of the run, with its run's shot and reload counts and
-  // where the pellets of its last shot landed.
+  // where the pellets of its last shot landed; the medical-kit injections of the run.
   ctx.summary["weapon"] = [] {
     FPSPlayer* p = FPSPlayer::Find();
     PlayerWeapons* inv = p ? p->PlayerWeaponsComponent.get() : nullptr;
@@ -60,6 +60,11 @@ void Install(eng::EngineContext& ctx) {
         {"reloads", w->reloadsDone},
         {"last_shot",
          {{"pellets", w->lastShotPellets}, {"distinct_points", static_cast<int>(points.size())}}},
+        {"injector",
+         {{"draws", inv->injectorDraws},
+          {"hook_ends", inv->injectionHooks},
+          {"timeouts", inv->injectionTimeouts},
+          {"last_seconds", inv->lastInjectionTime}}},
     };
   };
   ctx.summary["cursor_locked"] = [] {

@@ -6,6 +6,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/scene/scene_library.hpp"
+#include "game/kit/object_pool.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 
@@ -20,8 +21,23 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// Whether the scene's pool hands out objects for entry `index`. A prefab has no pool of
+// its own; the scenes it is placed in are checked instead.
+bool PoolServes(const std::vector<eng::GameObject*>& roots, int index) {
+  for (eng::GameObject* root : roots) {
+    if (!root) continue;
+    for (OrvObjectPool* pool : root->GetComponentsInChildren<OrvObjectPool>(true)) {
+      if (index >= static_cast<int>(pool->objRegistry.size())) continue;
+      const PoolEntry& e = pool->objRegistry[static_cast<size_t>(index)];
+      if (e.prefab && e.poolSize > 0) return true;
+    }
+  }
+  return false;
+}
+
 void CheckObjects(const fs::path& contentDir, const fs::path& file,
-                  const std::vector<eng::GameObject*>& roots, std::vector<std::string>& out) {
+                  const std::vector<eng::GameObject*>& roots, bool scene,
+                  std::vector<std::string>& out) {
   auto report = [&](const eng::GameObject* go, const std::string& field, const std::string& why) {
     std::string line = file.string();
     line += ": object \"";
@@ -42,6 +58,11 @@ void CheckObjects(const fs::path& contentDir, const fs::path& file,
       if (w->projectileCount < 0 || w->projectileCount > WeaponBehavior::kMaxProjectiles)
         report(go, "projectileCount", "must be 0 to 32");
       if (w->projectilePoolIndex < 0) report(go, "projectilePoolIndex", "must not be negative");
+      if (scene && w->projectilePoolIndex > 0 && !PoolServes(roots, w->projectilePoolIndex)) {
+        std::string why = "the scene's object pool has no filled entry ";
+        why += std::to_string(w->projectilePoolIndex);
+        report(go, "projectilePoolIndex", why);
+      }
       const std::pair<const char*, const std::string*> clips[] = {
           {"fireSnd", &w->fireSnd},     {"meleeSnd", &w->meleeSnd},
           {"reloadSnd", &w->reloadSnd}, {"reloadLastSnd", &w->reloadLastSnd},
@@ -88,11 +109,11 @@ std::vector<std::string> CheckWeaponContent(const fs::path& contentDir) {
     std::vector<std::string> errors;  // the loader's own check reports these
     if (EndsWith(fn, ".prefab.json")) {
       if (eng::GameObject* root = lib.Prefab(fn.substr(0, fn.size() - 12), &errors))
-        CheckObjects(contentDir, f, {root}, out);
+        CheckObjects(contentDir, f, {root}, false, out);
     } else if (EndsWith(fn, ".scene.json")) {
       std::vector<eng::GameObject*> roots;
       if (!lib.Build(scratch, fn.substr(0, fn.size() - 11), roots, errors)) continue;
-      CheckObjects(contentDir, f, roots, out);
+      CheckObjects(contentDir, f, roots, true, out);
       for (eng::GameObject* r : roots) scratch.DiscardDetached(r);
     }
   }

@@ -355,6 +355,7 @@ void WeaponBehavior::LaunchProjectile(eng::vec3 camPos, eng::vec3 camFwd, const 
       eng::Physics::IgnoreCollision(c, capsule.get(), true);
   if (auto* arrow = obj->GetComponent<ArrowObject>()) {
     arrow->InitializeProjectile();
+    arrow->damage = float(damage);  // the bow's sheet sets the hit; the pool's arrow is shared
     arrow->damageAddAmt = arrow->damageAdd * fireHoldMult;
     arrow->velFactor = fireHoldMult;
     arrow->objectPoolIndex = projectilePoolIndex;

@@ -12,6 +12,7 @@
 
 #include "engine/core/reflect.hpp"
 #include "engine/core/world.hpp"
+#include "game/kit/object_pool.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 #include "tests/support/test_support.hpp"
@@ -64,6 +65,54 @@ TEST(WeaponContentCheck, NamesFileObjectAndFieldOfEachUnworkableWeapon) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("Gun.prefab.json"), std::string::npos) << problems[0];
     EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+  }
+}
+
+// A launcher needs a filled pool entry in the scene it plays in; the prefab alone has no
+// pool to ask.
+TEST(WeaponContentCheck, ALauncherNeedsItsPoolEntryInTheScene) {
+  eng::Register<game::WeaponBehavior>();
+  eng::Register<game::OrvObjectPool>();
+  struct Case {
+    const char* name;
+    int poolIndex;
+    json registry;  // null = the scene has no pool
+    bool problem;
+  };
+  json filled = {{"prefab", {{"prefab", "Thing"}}}, {"poolSize", 2}};
+  json empty = {{"prefab", {{"prefab", "Thing"}}}, {"poolSize", 0}};
+  const Case cases[] = {
+      {"filled entry", 1, json::array({filled, filled}), false},
+      {"rays need no pool", 0, nullptr, false},
+      {"past the entries", 2, json::array({filled, filled}), true},
+      {"entry left empty", 1, json::array({filled, empty}), true},
+      {"no pool", 1, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::test::ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "prefabs");
+    std::filesystem::create_directories(dir.path() / "scenes");
+    json thing = {{"format", "strikeline-prefab"}, {"version", 1}, {"root", {{"name", "Thing"}}}};
+    std::ofstream(dir.path() / "prefabs/Thing.prefab.json") << thing.dump();
+    json weapon = {{"type", "WeaponBehavior"}, {"projectilePoolIndex", c.poolIndex}};
+    json objects = {{{"name", "Bow"}, {"components", {weapon}}}};
+    if (!c.registry.is_null())
+      objects.push_back(
+          {{"name", "Pool"},
+           {"components", {{{"type", "OrvObjectPool"}, {"objRegistry", c.registry}}}}});
+    json scene = {{"format", "strikeline-scene"}, {"version", 1}, {"objects", objects}};
+    std::ofstream(dir.path() / "scenes/Range.scene.json") << scene.dump();
+    std::vector<std::string> problems = game::CheckWeaponContent(dir.path());
+    if (!c.problem) {
+      EXPECT_TRUE(problems.empty()) << problems.front();
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(
+        problems[0].find("Range.scene.json: object \"Bow\": WeaponBehavior.projectilePoolIndex"),
+        std::string::npos)
+        << problems[0];
   }
 }
 

@@ -1,5 +1,5 @@
-// The weapons' content as the game loads it: each model's parts and points, and the
-// animator controller it names.
+// The weapons' content as the game loads it: each model's parts and points, the animator
+// controller it names, and the player's set of weapons and hands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,9 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/render/renderers.hpp"
 #include "engine/scene/scene_library.hpp"
+#include "game/kit/player_weapons.hpp"
+#include "game/weapons/anim_hooks.hpp"
+#include "game/weapons/weapon_behavior.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -105,6 +108,56 @@ TEST(WeaponModels, EachKindHasItsPartsPointsAndAControllerWithItsStates) {
         EXPECT_GE(def.FindParam("Inject"), 0);
       }
     }
+  }
+  eng::Prefs::SetCurrent(nullptr);
+}
+
+// The player's weapons as the game loads them: each number draws its kind's model, whose
+// own animator runs the kind's controller, while the weapon object keeps the sprint
+// animator (the model's controller there would reset the object's pose every frame); the
+// arms are the inventory's hands.
+TEST(PlayerWeaponSet, EachNumberCarriesItsModelAnimatorsAndTheArms) {
+  auto store = eng::PrefStore::InMemory();
+  eng::Prefs::SetCurrent(store.get());
+  {
+    eng::World world;
+    eng::EngineOptions options;
+    eng::EngineContext ctx{world, options, {}, nullptr};
+    app::InstallModules(ctx);
+    eng::SceneLibrary library(world, kContent);
+    std::vector<std::string> errors;
+    eng::GameObject* tmpl = library.Prefab("Player", &errors);
+    ASSERT_NE(tmpl, nullptr) << (errors.empty() ? "" : errors[0]);
+    eng::GameObject* rig = world.Instantiate(tmpl);
+    auto* inv = rig->GetComponentInChildren<game::PlayerWeapons>(true);
+    ASSERT_NE(inv, nullptr);
+    const std::pair<int, const char*> kinds[] = {
+        {1, "Rifle"}, {2, "Pistol"}, {3, "PickupGun"}, {4, "Shotgun"},  {5, "Sniper"},
+        {6, "SMG"},   {7, "Bow"},    {9, "Knife"},     {11, "Grenade"}, {12, "Injector"},
+    };
+    for (const auto& [number, kind] : kinds) {
+      SCOPED_TRACE(kind);
+      game::WeaponBehavior* w = inv->WeaponAt(number);
+      ASSERT_NE(w, nullptr);
+      auto* own = w->GetComponent<eng::Animator>();
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(own->controller, "WeaponSprint");
+      ASSERT_NE(w->weaponMesh.get(), nullptr);
+      auto* modelAnim = w->weaponMesh->GetComponent<eng::Animator>();
+      ASSERT_NE(modelAnim, nullptr);
+      EXPECT_EQ(modelAnim->controller, std::string("Weapon") + kind);
+      EXPECT_EQ(w->WeaponAnimatorComponent.get(), modelAnim);
+      EXPECT_NE(w->weaponMesh->transform().Find("GripRight"), nullptr);
+    }
+    EXPECT_EQ(inv->WeaponAt(7)->projectilePoolIndex, 1);
+    EXPECT_EQ(inv->WeaponAt(inv->grenadeWeapon)->projectilePoolIndex, 2);
+    game::AnimatorIK* hands = inv->handsIK;
+    ASSERT_NE(hands, nullptr);
+    auto* arms = hands->GetComponent<eng::Animator>();
+    ASSERT_NE(arms, nullptr);
+    EXPECT_EQ(arms->controller, "WeaponArms");
+    EXPECT_NE(arms->transform().Find(arms->leftHandBone), nullptr);
+    EXPECT_NE(arms->transform().Find(arms->rightHandBone), nullptr);
   }
   eng::Prefs::SetCurrent(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "engine/anim/anim_system.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/physics/collider.hpp"
+#include "game/kit/effects.hpp"
 #include "weapon_fixture.hpp"
 
 namespace weapons_test {
@@ -251,6 +252,8 @@ TEST_F(WeaponWorld, AShotIntoWaterDamagesWhatLiesBeneath) {
   breakable->hitPoints = 500;
   phys->SyncTransforms();
   Settle();
+  auto* fx = weapons->gameObject()->AddComponent<game::WeaponEffects>();
+  player->WeaponEffectsComponent = rifle->WeaponEffectsComponent = fx;
   rifle->damage = 30;
   rifle->semiAuto = true;
   Hold(true);
@@ -259,6 +262,7 @@ TEST_F(WeaponWorld, AShotIntoWaterDamagesWhatLiesBeneath) {
   ASSERT_EQ(rifle->lastShotPoints.size(), 1u);
   EXPECT_NEAR(rifle->lastShotPoints[0].z, 4.9f, 0.05f);  // the surface was hit first
   EXPECT_FLOAT_EQ(breakable->hitPoints, 470);
+  EXPECT_EQ(fx->impactRequests, 1);  // the splash; the crate beneath gets none
 }
 
 }  // namespace
@@ -288,6 +292,7 @@ TEST_F(WeaponWorld, ABowPulledHalfItsHoldTimeLaunchesAtHalfPower) {
   rifle->pullProjectileForce = true;
   rifle->projectileForce = 10;
   rifle->maxHoldTime = 3;
+  rifle->damage = 55;  // the arrow's own 40 would hide a launch that forgets the bow's
   Hold(true);
   RunSeconds(1.5f);
   Hold(false);
@@ -297,6 +302,7 @@ TEST_F(WeaponWorld, ABowPulledHalfItsHoldTimeLaunchesAtHalfPower) {
   EXPECT_TRUE(arrowObj->activeSelf());
   EXPECT_NEAR(arrow->velFactor, 0.5f, 1.0f / 180);
   EXPECT_NEAR(arrow->damageAddAmt, 20, 0.3f);
+  EXPECT_FLOAT_EQ(arrow->damage, 55);
   EXPECT_NEAR(rifle->projectileForceAmt, 10 * 0.5f + rifle->minimumProjForce, 0.06f);
   EXPECT_FLOAT_EQ(rifle->fireHoldMult, 0);  // spent by the launch
 
@@ -362,6 +368,8 @@ TEST_F(WeaponWorld, EachPelletIsItsOwnHit) {
   Settle();  // before the soldier: auto fire would take him
   kit_test::Soldier s = MakeSoldier("Enemy", 2, {0, 0, 6});
   s.body->hitPoints = 1000;
+  auto* fx = weapons->gameObject()->AddComponent<game::WeaponEffects>();
+  player->WeaponEffectsComponent = rifle->WeaponEffectsComponent = fx;
   rifle->projectileCount = 8;
   rifle->shotSpread = 0.002f;  // all into the body zone
   rifle->damage = 10;
@@ -371,6 +379,7 @@ TEST_F(WeaponWorld, EachPelletIsItsOwnHit) {
   Hold(false);
   EXPECT_EQ(rifle->hitCount, 8);
   EXPECT_FLOAT_EQ(s.body->hitPoints, 1000 - 8 * 10);
+  EXPECT_EQ(fx->impactRequests, 3);  // one body does not stack eight puffs
 }
 
 }  // namespace
