@@ -45,6 +45,9 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<ArrowObject>();
   eng::Register<GrenadeObject>();
   eng::Register<ShellEjection>();
+  eng::Register<ImpactBurst>();
+  eng::Register<FadeOutDecals>();
+  eng::Register<TracerStreak>();
   eng::Register<BreakableObject>();
   eng::Register<ExplosiveObject>();
   eng::Register<MineExplosion>();
