@@ -732,7 +732,8 @@ void WeaponBehavior::Update() {
   }
   // 15.
   if (!unarmed && player && player->hitPoints > 0) {
-    // 15.1 The flash fading is the shot-effects code's.
+    // 15.1
+    FadeFlash(eng::Time::deltaTime());
     // 15.2 Manual reload.
     if (in && in->reloadPress && !Reloading() && ammo > 0 && doReload &&
         bulletsLeft < bulletsPerClip && now - shootStartTime > fireRate && !FireHeld()) {
