@@ -319,7 +319,8 @@ void ShellEjection::OnCollisionEnter(const eng::Collision& c) {
 
 // ---- props ----
 
-void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source, bool byPlayer) {
+void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source, bool byPlayer,
+           bool isMissile) {
   if (radius <= 0 || damage <= 0) return;
   std::set<const void*> done;
   auto amountAt = [&](eng::vec3 p) { return damage * (1 - glm::distance(center, p) / radius); };
@@ -331,7 +332,7 @@ void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source,
       float amount = amountAt(body->transform().position());
       if (amount > 0) {
         eng::vec3 dir = body->transform().position() - center;
-        body->ApplyDamage(amount, dir, center, source, byPlayer, true, nullptr, 0, false);
+        body->ApplyDamage(amount, dir, center, source, byPlayer, true, nullptr, 0, isMissile);
       }
     } else if (auto* player = go->GetComponentInParent<FPSPlayer>()) {
       if (!done.insert(player).second) continue;
@@ -365,6 +366,8 @@ void ExplosiveObject::Reflect(eng::Reflector<ExplosiveObject>& r) {
       .Field("explosionDamage", &ExplosiveObject::explosionDamage)
       .Field("explosionSound", &ExplosiveObject::explosionSound)
       .Field("explosionEffect", &ExplosiveObject::explosionEffect)
+      .Field("keepObject", &ExplosiveObject::keepObject)
+      .Field("isMissile", &ExplosiveObject::isMissile)
       .Method("Explode", &ExplosiveObject::Explode);
 }
 
@@ -383,8 +386,13 @@ void ExplosiveObject::Explode() {
     PlayAudioAtPos::PlayClipAt(explosionSound, at, 1, 1, 1, 2, 120);
   if (explosionEffect) world().Instantiate(explosionEffect.get(), at, eng::math::Identity());
   // Out of the world first, so the blast does not find the barrel itself.
-  gameObject()->SetActive(false);
-  Blast(at, radius, explosionDamage, &t, true);
+  if (keepObject) {
+    for (eng::Collider* c : gameObject()->GetComponentsInChildren<eng::Collider>(true))
+      c->SetEnabled(false);
+  } else {
+    gameObject()->SetActive(false);
+  }
+  Blast(at, radius, explosionDamage, &t, true, isMissile);
 }
 
 void MineExplosion::Reflect(eng::Reflector<MineExplosion>& r) {

@@ -204,6 +204,9 @@ class ExplosiveObject : public eng::Behaviour {
   std::string explosionSound;
   eng::Ref<eng::GameObject> explosionEffect;
   bool detonated = false;
+  // A barrel goes out with its blast; a missile keeps its object for its own effect.
+  bool keepObject = false;
+  bool isMissile = false;  // its blast counts as a missile's
 
   void ApplyDamage(float damage);
   void Explode();
@@ -214,7 +217,8 @@ class ExplosiveObject : public eng::Behaviour {
 // Hurts every NPC (once each, through its body, as an explosion) and the player within
 // `radius` of `center`; full damage at the centre, none at the edge.
 // `byPlayer`: the player set it off (kills count as the player's).
-void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source, bool byPlayer);
+void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source, bool byPlayer,
+           bool isMissile = false);
 
 // A mine: any damage sets it off, with the same blast as an explosive prop.
 class MineExplosion : public eng::Behaviour {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/camera_rig.hpp"
@@ -18,6 +19,7 @@
 #include "game/match/game_stat.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/state/game_configuration.hpp"
+#include "game/weapons/rocket_launcher.hpp"
 
 namespace game::kit {
 
@@ -48,6 +50,8 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<ImpactBurst>();
   eng::Register<FadeOutDecals>();
   eng::Register<TracerStreak>();
+  eng::Register<RocketLauncher>();
+  eng::Register<MissileAddForce>();
   eng::Register<BreakableObject>();
   eng::Register<ExplosiveObject>();
   eng::Register<MineExplosion>();
@@ -107,6 +111,13 @@ void Install(eng::EngineContext& ctx) {
                           {"shots", NPCAttack::totalShots},
                           {"hits_on_player", NPCAttack::hitsOnPlayer},
                           {"damage_on_player", NPCAttack::damageOnPlayer}};
+  };
+  // Scene objects alive now: flat under sustained fire once the pools are warm.
+  ctx.summary["objects"] = [] { return nlohmann::json(eng::World::get().objectCount()); };
+  ctx.summary["rockets"] = [] {
+    return nlohmann::json{{"launched", RocketLauncher::launched},
+                          {"exploded", MissileAddForce::exploded},
+                          {"spent", RocketLauncher::spent}};
   };
   ctx.summary["player_hit_points"] = [] {
     FPSPlayer* p = FPSPlayer::Find();

@@ -289,6 +289,7 @@ class WeaponBehavior : public eng::Behaviour {
   bool fireActive = false;
   bool muzzActive = true;
   bool disableFiring = false;
+  bool holdFire = false;  // a companion component holds the trigger (a launcher cooling down)
   bool useBarrelSmoke = true;
   int barrelSmokeShots = 0;
   float smokeForward = 0.15f;

@@ -44,7 +44,7 @@ void WeaponBehavior::Fire() {
   firing = true;
   if (GameStat* stat = GameStat::instance; stat && (stat->isGameComplete || stat->isGameOver))
     return;
-  if (unarmed) return;
+  if (unarmed || holdFire) return;
   if (!meleeActive) {
     if (doReload && bulletsLeft <= 0) return;
     if (!doReload && ammo <= 0) return;
