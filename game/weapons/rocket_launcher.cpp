@@ -93,6 +93,7 @@ void RocketLauncher::LateUpdate() {
     FireBtnState(false);
   } else if (hiddenForAmmo_ && ammo > seenAmmo_) {
     hiddenForAmmo_ = false;
+    FireBtnState(true);
     if (GameStat* stat = GameStat::instance) stat->FireBtnDisable(true);
   }
   seenAmmo_ = ammo;
