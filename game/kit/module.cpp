@@ -114,6 +114,15 @@ void Install(eng::EngineContext& ctx) {
   };
   // Scene objects alive now: flat under sustained fire once the pools are warm.
   ctx.summary["objects"] = [] { return nlohmann::json(eng::World::get().objectCount()); };
+  ctx.summary["effects"] = [] {
+    FPSPlayer* p = FPSPlayer::Find();
+    WeaponEffects* fx = p ? p->WeaponEffectsComponent.get() : nullptr;
+    if (!fx) return nlohmann::json(nullptr);
+    return nlohmann::json{{"impacts", fx->impactsMade},
+                          {"marks", fx->marksMade},
+                          {"tracers", fx->tracersMade},
+                          {"last_surface", fx->lastSurface}};
+  };
   ctx.summary["rockets"] = [] {
     return nlohmann::json{{"launched", RocketLauncher::launched},
                           {"exploded", MissileAddForce::exploded},

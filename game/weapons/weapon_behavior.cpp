@@ -539,6 +539,16 @@ void WeaponBehavior::Start() {
   ApplyUpgrades();
   ResolveLinks();
   if (weaponMesh) {
+    // A model made from a weapon-model prefab brings its muzzle parts by name.
+    auto part = [&](eng::Ref<eng::GameObject>& field, const char* path) {
+      if (field) return;
+      if (eng::Transform* t = weaponMesh->transform().Find(path)) field = t->gameObject();
+    };
+    part(muzzleFlash, "Muzzle/Flash");
+    part(muzzleLightObj, "Muzzle/Light");
+    part(muzzleSmokeParticles, "Muzzle/Smoke");
+    part(barrelSmokeParticles, "Muzzle/BarrelSmoke");
+    part(shellEjectPosition, "ShellEject");
     weaponMeshInitalPos = weaponMesh->transform().localPosition();
     initialWeaponMeshScale = weaponMesh->transform().localScale();
   }
