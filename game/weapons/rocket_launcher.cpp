@@ -51,8 +51,6 @@ void RocketLauncher::Awake() {
 }
 
 void RocketLauncher::OnEnable() {
-  // Without its own list it works the match's fire buttons.
-  if (fireButton.empty() && GameStat::instance) fireButton = GameStat::instance->fireBtns;
   // Shots fired while switched away are not ours to launch.
   if (WeaponBehavior* w = rocketLauncherWeaponBehaviour) {
     seenShots_ = w->shotsFired;
@@ -61,6 +59,8 @@ void RocketLauncher::OnEnable() {
 }
 
 void RocketLauncher::FireBtnState(bool status) {
+  // Without its own list it works the match's fire buttons.
+  if (fireButton.empty() && GameStat::instance) fireButton = GameStat::instance->fireBtns;
   for (auto& b : fireButton)
     if (b) b->SetActive(status);
 }
