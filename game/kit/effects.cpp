@@ -13,6 +13,7 @@
 #include "engine/platform/random.hpp"
 #include "engine/render/particles.hpp"
 #include "engine/render/renderers.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/damage.hpp"
@@ -26,6 +27,7 @@
 #include "game/mission/mission_hud.hpp"
 #include "game/player/trigger_controller.hpp"
 #include "game/weapons/anim_hooks.hpp"
+#include "game/weapons/rocket_launcher.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 
 namespace game {
@@ -315,6 +317,105 @@ void ShellEjection::OnCollisionEnter(const eng::Collision& c) {
   if (!clinkSound.empty() && kit::SoundOn())
     PlayAudioAtPos::PlayClipAt(clinkSound, transform().position(), 0.5f, 1,
                                eng::Random::Range(0.9f, 1.1f), 0.5f, 15);
+}
+
+// ---- content check ----
+
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() > suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void CheckEffectsObjects(const std::filesystem::path& file,
+                         const std::vector<eng::GameObject*>& roots, bool scene,
+                         std::vector<std::string>& out) {
+  auto report = [&](const eng::GameObject* go, const char* field, const std::string& why) {
+    std::string line = file.string();
+    line += ": object \"";
+    line += eng::PathOf(go);
+    line += "\": ";
+    line += field;
+    line += ": ";
+    line += why;
+    out.push_back(line);
+  };
+  int entries = -1;  // no pool in this file
+  for (eng::GameObject* root : roots)
+    for (OrvObjectPool* pool : root->GetComponentsInChildren<OrvObjectPool>(true))
+      entries = static_cast<int>(pool->objRegistry.size());
+  auto index = [&](const eng::GameObject* go, const char* field, int i) {
+    if (i < 0 || !scene || entries < 0 || i < entries) return;
+    std::string why = "pool entry ";
+    why += std::to_string(i);
+    why += " is not in the scene's pool (";
+    why += std::to_string(entries);
+    why += " entries)";
+    report(go, field, why);
+  };
+  for (eng::GameObject* root : roots) {
+    for (MissileAddForce* m : root->GetComponentsInChildren<MissileAddForce>(true)) {
+      if (!m->GetComponent<eng::Rigidbody>())
+        report(m->gameObject(), "MissileAddForce.rb",
+               "the missile needs a Rigidbody on its object");
+      if (!m->GetComponent<ExplosiveObject>())
+        report(m->gameObject(), "MissileAddForce.ExplosiveObjectComponent",
+               "the missile needs an ExplosiveObject on its object");
+    }
+    for (RocketLauncher* l : root->GetComponentsInChildren<RocketLauncher>(true)) {
+      if (!l->spawnPoint) report(l->gameObject(), "RocketLauncher.spawnPoint", "no launch point");
+      if (!l->missile) report(l->gameObject(), "RocketLauncher.missile", "no missile");
+    }
+    for (WeaponEffects* fx : root->GetComponentsInChildren<WeaponEffects>(true)) {
+      for (const ImpactSurface& s : fx->surfaces)
+        index(fx->gameObject(), "WeaponEffects.surfaces.burstPoolIndex", s.burstPoolIndex);
+      index(fx->gameObject(), "WeaponEffects.bulletMarkPoolIndex", fx->bulletMarkPoolIndex);
+      index(fx->gameObject(), "WeaponEffects.meleeMarkPoolIndex", fx->meleeMarkPoolIndex);
+      index(fx->gameObject(), "WeaponEffects.tracerPoolIndex", fx->tracerPoolIndex);
+    }
+    for (WeaponBehavior* w : root->GetComponentsInChildren<WeaponBehavior>(true)) {
+      if (w->spawnShell)
+        index(w->gameObject(), "WeaponBehavior.shellRBPoolIndex", w->shellRBPoolIndex);
+      eng::GameObject* flash = w->muzzleFlash.get();
+      if (!flash && w->weaponMesh)
+        if (eng::Transform* t = w->weaponMesh->transform().Find("Muzzle/Flash"))
+          flash = t->gameObject();
+      eng::Renderer* r = flash ? flash->GetComponent<eng::Renderer>() : nullptr;
+      if (r && !(r->sharedMaterial && r->sharedMaterial->HasColor("_TintColor")))
+        report(flash, "Renderer.material", "the flash material has no \"_TintColor\"");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckEffectsContent(const std::filesystem::path& contentDir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  eng::World scratch;
+  eng::SceneLibrary lib(scratch, contentDir);
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const char* sub : {"prefabs", "scenes"}) {
+    if (!fs::is_directory(contentDir / sub, ec)) continue;
+    for (auto& e : fs::directory_iterator(contentDir / sub, ec)) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    std::string fn = f.filename().string();
+    std::vector<std::string> errors;  // the loader's own check reports these
+    if (EndsWith(fn, ".prefab.json")) {
+      if (eng::GameObject* root = lib.Prefab(fn.substr(0, fn.size() - 12), &errors))
+        CheckEffectsObjects(f, {root}, false, out);
+    } else if (EndsWith(fn, ".scene.json")) {
+      std::vector<eng::GameObject*> roots;
+      if (!lib.Build(scratch, fn.substr(0, fn.size() - 11), roots, errors)) continue;
+      CheckEffectsObjects(f, roots, true, out);
+      for (eng::GameObject* r : roots) scratch.DiscardDetached(r);
+    }
+  }
+  return out;
 }
 
 // ---- props ----

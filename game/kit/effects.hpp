@@ -2,6 +2,7 @@
 // ammunition read-out.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,11 @@ class ShellEjection : public eng::Behaviour {
   bool flying_ = false;
   int clinks_ = 0;
 };
+
+// The effects' and the launcher's part of --check-content: missiles without their body or
+// explosive, launchers without launch point or missile, pool indices a scene's pool does not
+// hold, flash materials without "_TintColor". One line per problem: file, object and field.
+std::vector<std::string> CheckEffectsContent(const std::filesystem::path& contentDir);
 
 // A prop that breaks when its health is used up: it is switched off and, when set, its
 // broken version appears in its place.

@@ -4,6 +4,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/damage.hpp"
@@ -52,6 +53,7 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<TracerStreak>();
   eng::Register<RocketLauncher>();
   eng::Register<MissileAddForce>();
+  eng::SceneLibrary::AddContentCheck(CheckEffectsContent);
   eng::Register<BreakableObject>();
   eng::Register<ExplosiveObject>();
   eng::Register<MineExplosion>();

@@ -1,7 +1,11 @@
 // Shot effects: the flash fading, barrel smoke, impacts by surface, marks, tracers and cases
 // taken in turn from the pool.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -9,7 +13,9 @@
 #include "engine/render/particles.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/weapons/anim_hooks.hpp"
+#include "game/weapons/rocket_launcher.hpp"
 #include "tests/game/weapons/weapon_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace weapons_test {
 namespace {
@@ -322,3 +328,84 @@ TEST_F(EffectsWorld, ATracerRunsItsDistanceAndACaseFliesThenBothGoBack) {
 
 }  // namespace
 }  // namespace weapons_test
+
+namespace effects_check_test {
+namespace {
+
+using nlohmann::json;
+
+TEST(EffectsContentCheck, NamesFileObjectAndFieldOfEachBrokenPiece) {
+  eng::Register<game::WeaponBehavior>();
+  eng::Register<game::WeaponEffects>();
+  eng::Register<game::OrvObjectPool>();
+  eng::Register<game::RocketLauncher>();
+  eng::Register<game::MissileAddForce>();
+  eng::Register<game::ExplosiveObject>();
+  eng::Register<eng::Rigidbody>();
+  eng::Register<eng::MeshRenderer>();
+  json body = {{"type", "Rigidbody"}};
+  json boom = {{"type", "ExplosiveObject"}};
+  json missile = {{"type", "MissileAddForce"}};
+  json launcher = {{"type", "RocketLauncher"},
+                   {"missile", {{"ref", "Level/Missile"}}},
+                   {"spawnPoint", {{"ref", "Level/Missile"}}}};
+  json tinted = {
+      {"type", "MeshRenderer"},
+      {"material", {{"shader", "Additive"}, {"colors", {{"_TintColor", {1, 1, 1, 0}}}}}}};
+  json plain = {{"type", "MeshRenderer"}, {"material", {{"shader", "Additive"}}}};
+  json pool = {{"type", "OrvObjectPool"}, {"objRegistry", json::array({json::object()})}};
+  struct Case {
+    const char* name;
+    std::vector<json> levelComponents;  // on the level object
+    std::vector<json> missileComponents;
+    json flashRenderer;
+    const char* expected;  // "" = no problem
+  };
+  const Case cases[] = {
+      {"good", {pool, launcher}, {body, boom, missile}, tinted, ""},
+      {"no body", {pool}, {boom, missile}, tinted, "\"Level/Missile\": MissileAddForce.rb"},
+      {"no explosive", {pool}, {body, missile}, tinted, "MissileAddForce.ExplosiveObjectComponent"},
+      {"no launch point",
+       {pool, {{"type", "RocketLauncher"}, {"missile", {{"ref", "Level/Missile"}}}}},
+       {body, boom, missile},
+       tinted,
+       "RocketLauncher.spawnPoint"},
+      {"no pool entry",
+       {pool, {{"type", "WeaponEffects"}, {"tracerPoolIndex", 3}}},
+       {},
+       tinted,
+       "WeaponEffects.tracerPoolIndex: pool entry 3"},
+      {"no tint", {pool}, {}, plain, "\"Level/Gun/Flash\": Renderer.material"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::test::ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "scenes");
+    json gun = {{"name", "Gun"},
+                {"components",
+                 {{{"type", "WeaponBehavior"}, {"muzzleFlash", {{"ref", "Level/Gun/Flash"}}}}}},
+                {"children", {{{"name", "Flash"}, {"components", {c.flashRenderer}}}}}};
+    json children = {gun};
+    if (!c.missileComponents.empty())
+      children.push_back({{"name", "Missile"}, {"components", c.missileComponents}});
+    json scene = {
+        {"format", "strikeline-scene"},
+        {"version", 1},
+        {"objects",
+         {{{"name", "Level"}, {"components", c.levelComponents}, {"children", children}}}}};
+    std::ofstream(dir.path() / "scenes/Test.scene.json") << scene.dump();
+    std::vector<std::string> problems = game::CheckEffectsContent(dir.path());
+    std::string all;
+    for (const std::string& p : problems) all += p + "\n";
+    if (!*c.expected) {
+      EXPECT_TRUE(problems.empty()) << all;
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << all;
+    EXPECT_NE(problems[0].find("Test.scene.json"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+  }
+}
+
+}  // namespace
+}  // namespace effects_check_test
