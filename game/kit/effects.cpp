@@ -6,9 +6,14 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/collision.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/random.hpp"
+#include "engine/render/particles.hpp"
 #include "engine/render/renderers.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/damage.hpp"
@@ -17,113 +22,407 @@
 #include "game/kit/object_pool.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/kit/ui_glue.hpp"
+#include "game/kit/walker.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/player/trigger_controller.hpp"
+#include "game/weapons/anim_hooks.hpp"
+#include "game/weapons/rocket_launcher.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 
 namespace game {
 
 // ---- effects ----
 
-void WeaponEffects::Reflect(eng::Reflector<WeaponEffects>&) {}
-
-eng::GameObject* WeaponEffects::Next(std::vector<Shown>& ring, int& next, bool tracer) {
-  if (static_cast<int>(ring.size()) < kRing) {
-    eng::GameObject* go = world().CreateObject(tracer ? "Tracer" : "Impact Puff");
-    if (tracer) {
-      auto* line = go->AddComponent<eng::LineRenderer>();
-      line->setPositionCount(2);
-      line->startWidth = 0.03f;
-      line->endWidth = 0.015f;
-      line->startColor = eng::Color(1, 0.9f, 0.55f, 1);
-      line->endColor = eng::Color(1, 0.75f, 0.3f, 0.6f);
-      line->material().shader = eng::render::Shader::Additive;
-    } else {
-      go->AddComponent<eng::MeshFilter>()->mesh = "Sphere";
-      auto* r = go->AddComponent<eng::MeshRenderer>();
-      r->material().shader = eng::render::Shader::Unlit;
-      r->material().color = eng::Color(0.62f, 0.6f, 0.56f, 1);
-      go->transform().setLocalScale(eng::vec3(0.18f));
-    }
-    ring.push_back({go, 0});
-    next = static_cast<int>(ring.size()) - 1;
-  } else {
-    next = (next + 1) % kRing;
-  }
-  Shown& s = ring[static_cast<size_t>(next)];
-  if (!s.obj) {
-    // Lost with a scene change: make it again in place.
-    std::vector<Shown> fresh;
-    ring.swap(fresh);
-    return Next(ring, next, tracer);
-  }
-  if (!s.obj->activeSelf()) ++showing_;
-  s.obj->SetActive(true);
-  return s.obj.get();
+void WeaponEffects::Reflect(eng::Reflector<WeaponEffects>& r) {
+  r.Field("surfaces", &WeaponEffects::surfaces)
+      .Field("defaultSurface", &WeaponEffects::defaultSurface)
+      .Field("bulletMarkPoolIndex", &WeaponEffects::bulletMarkPoolIndex)
+      .Field("meleeMarkPoolIndex", &WeaponEffects::meleeMarkPoolIndex)
+      .Field("tracerPoolIndex", &WeaponEffects::tracerPoolIndex)
+      .Field("impactVolume", &WeaponEffects::impactVolume)
+      .Field("meleeScale", &WeaponEffects::meleeScale)
+      .Field("npcTracerDist", &WeaponEffects::npcTracerDist);
 }
 
-void WeaponEffects::ImpactEffects(eng::Collider*, eng::vec3 hitPoint, bool NpcAttack,
+void WeaponEffects::LogOnce(const std::string& what) {
+  if (std::find(logged_.begin(), logged_.end(), what) != logged_.end()) return;
+  logged_.push_back(what);
+  eng::Debug::LogWarning(gameObject()->name + ": WeaponEffects: " + what);
+}
+
+namespace {
+
+const char* SurfaceOfMaterial(MaterialType::MaterialTypeEnum m) {
+  using M = MaterialType::MaterialTypeEnum;
+  switch (m) {
+    case M::Metall:
+      return "Metal";
+    case M::Wood:
+      return "Wood";
+    case M::Dirt:
+    case M::Folliage:
+      return "Dirt";
+    case M::Glass:
+      return "Glass";
+    case M::Water:
+      return "Water";
+    case M::Plaster:
+    case M::Rock:
+    case M::Brick:
+    case M::Concrete:
+      return "Stone";
+  }
+  return "Stone";
+}
+
+bool IsFlesh(const eng::GameObject* go) {
+  return go && (go->CompareTag("Flesh") || go->CompareTag("Companion"));
+}
+
+}  // namespace
+
+std::string WeaponEffects::SurfaceOf(const eng::Collider* c) const {
+  if (!c) return defaultSurface;
+  eng::GameObject* go = c->gameObject();
+  if (auto* m = go->GetComponentInParent<MaterialType>())
+    return SurfaceOfMaterial(m->TypeOfMaterial);
+  if (IsFlesh(go)) return "Flesh";
+  for (const char* tag : {"Water", "Dirt", "Wood", "Metal", "Stone"})
+    if (go->CompareTag(tag)) return tag;
+  return defaultSurface;
+}
+
+const ImpactSurface* WeaponEffects::FindSurface(const std::string& surface) const {
+  for (const ImpactSurface& s : surfaces)
+    if (s.surface == surface) return &s;
+  for (const ImpactSurface& s : surfaces)
+    if (s.surface == defaultSurface) return &s;
+  return nullptr;
+}
+
+eng::GameObject* WeaponEffects::Take(int poolIndex, eng::vec3 at, eng::quat rot, const char* what) {
+  OrvObjectPool* pool = OrvObjectPool::instance;
+  eng::GameObject* obj = pool ? pool->SpawnPooledObj(poolIndex, at, rot) : nullptr;
+  if (!obj) {
+    std::string msg = "no pool entry ";
+    msg += std::to_string(poolIndex);
+    msg += " for ";
+    msg += what;
+    LogOnce(msg);
+  }
+  return obj;
+}
+
+void WeaponEffects::ImpactEffects(eng::Collider* hitcol, eng::vec3 hitPoint, bool NpcAttack,
                                   bool meleeAttack, eng::vec3 rayNormal) {
   if (!NpcAttack) ++impactRequests;
-  if (meleeAttack) return;
-  eng::GameObject* puff = Next(puffs_, nextPuff_, false);
-  puff->transform().setPosition(hitPoint + rayNormal * 0.05f);
-  puffs_[static_cast<size_t>(nextPuff_)].until = eng::Time::time() + kPuffTime;
-}
-
-void WeaponEffects::BulletMarks(const eng::RaycastHit&, bool) {}
-
-void WeaponEffects::BulletTracers(eng::vec3 direction, eng::vec3 position, float tracerDist, float,
-                                  bool) {
-  float len = glm::length(direction);
-  if (len < 1e-5f) return;
-  direction /= len;
-  eng::vec3 from = position + direction * std::min(tracerDist, 0.0f) * 0.1f;
-  eng::GameObject* go = Next(tracers_, nextTracer_, true);
-  auto* line = go->GetComponent<eng::LineRenderer>();
-  line->SetPosition(0, from);
-  line->SetPosition(1, from + direction * kTracerLength);
-  tracers_[static_cast<size_t>(nextTracer_)].until = eng::Time::time() + kTracerTime;
-}
-
-int WeaponEffects::tracersShown() const {
-  int n = 0;
-  for (const Shown& s : tracers_) n += s.obj && s.obj->activeSelf();
-  return n;
-}
-
-int WeaponEffects::puffsShown() const {
-  int n = 0;
-  for (const Shown& s : puffs_) n += s.obj && s.obj->activeSelf();
-  return n;
-}
-
-void WeaponEffects::Update() {
-  if (showing_ <= 0) return;
-  const float now = eng::Time::time();
-  for (std::vector<Shown>* ring : {&tracers_, &puffs_}) {
-    for (Shown& s : *ring) {
-      if (s.obj && s.obj->activeSelf() && now >= s.until) {
-        s.obj->SetActive(false);
-        --showing_;
-      }
+  std::string surface = SurfaceOf(hitcol);
+  const ImpactSurface* s = FindSurface(surface);
+  lastSurface = surface;
+  if (!s) {
+    LogOnce("no impact surface for " + surface);
+    return;
+  }
+  eng::vec3 n = glm::length(rayNormal) > 1e-5f ? glm::normalize(rayNormal) : eng::vec3(0, 1, 0);
+  if (s->burstPoolIndex >= 0) {
+    if (eng::GameObject* obj =
+            Take(s->burstPoolIndex, hitPoint + n * 0.02f, eng::math::LookRotation(n), "impacts")) {
+      if (auto* burst = obj->GetComponent<ImpactBurst>())
+        burst->Burst(meleeAttack ? meleeScale : 1);
+      ++impactsMade;
     }
   }
-  if (showing_ < 0) showing_ = 0;
+  if (!s->clip.empty() && kit::SoundOn())
+    PlayAudioAtPos::PlayClipAt(s->clip, hitPoint, meleeAttack ? impactVolume * 0.6f : impactVolume,
+                               1, eng::Random::Range(0.94f, 1.06f), 1, 40);
+}
+
+void WeaponEffects::BulletMarks(const eng::RaycastHit& hit, bool meleeAttack) {
+  if (!hit.collider || hit.collider->isTrigger || IsFlesh(hit.collider->gameObject())) return;
+  if (SurfaceOf(hit.collider) == "Water") return;
+  int index = meleeAttack ? meleeMarkPoolIndex : bulletMarkPoolIndex;
+  if (index < 0) return;
+  eng::vec3 n = glm::length(hit.normal) > 1e-5f ? glm::normalize(hit.normal) : eng::vec3(0, 1, 0);
+  // The decal faces along its forward axis: point it out of the surface, spun at random.
+  eng::quat rot =
+      eng::math::LookRotation(n, std::abs(n.y) > 0.99f ? eng::vec3(0, 0, 1) : eng::vec3(0, 1, 0)) *
+      eng::math::AngleAxis(eng::Random::Range(0.0f, 360.0f), eng::vec3(0, 0, 1));
+  eng::GameObject* obj = Take(index, hit.point + n * 0.005f, rot, "marks");
+  if (!obj) return;
+  if (auto* mark = obj->GetComponent<FadeOutDecals>()) mark->Mark(&hit.collider->transform());
+  ++marksMade;
+}
+
+void WeaponEffects::BulletTracers(eng::vec3 direction, eng::vec3 position, float tracerDist,
+                                  float tracerDistSwim, bool isPlayer) {
+  float len = glm::length(direction);
+  if (len < 1e-5f || tracerPoolIndex < 0) return;
+  direction /= len;
+  float dist = tracerDist > 0 ? tracerDist : npcTracerDist;
+  if (isPlayer) {
+    FPSPlayer* p = FPSPlayer::Find();
+    FPSRigidBodyWalker* w = p ? p->FPSWalkerComponent.get() : nullptr;
+    if (w && w->holdingBreath) dist = tracerDistSwim;
+  }
+  if (dist <= 0) return;
+  eng::GameObject* obj =
+      Take(tracerPoolIndex, position, eng::math::LookRotation(direction), "tracers");
+  if (!obj) return;
+  if (auto* t = obj->GetComponent<TracerStreak>()) t->Launch(position, direction, dist);
+  ++tracersMade;
+}
+
+namespace {
+
+void BackToPool(eng::GameObject* obj, int poolIndex) {
+  if (OrvObjectPool* pool = OrvObjectPool::instance)
+    pool->RecyclePooledObj(poolIndex, obj);
+  else
+    obj->SetActive(false);
+}
+
+}  // namespace
+
+// ---- bursts ----
+
+void ImpactBurst::Reflect(eng::Reflector<ImpactBurst>& r) {
+  r.Field("count", &ImpactBurst::count)
+      .Field("lifetime", &ImpactBurst::lifetime)
+      .Field("poolIndex", &ImpactBurst::poolIndex);
+}
+
+void ImpactBurst::Awake() {
+  if (auto* ps = GetComponent<eng::ParticleSystem>()) baseSize_ = ps->startSize;
+}
+
+void ImpactBurst::Burst(float scale) {
+  until_ = eng::Time::time() + lifetime;
+  auto* ps = GetComponent<eng::ParticleSystem>();
+  if (!ps) return;
+  ps->Clear();
+  ps->startSize = baseSize_ * scale;
+  ps->Emit(std::max(1, static_cast<int>(std::lround(static_cast<float>(count) * scale))));
+}
+
+bool ImpactBurst::live() const {
+  return gameObject()->activeSelf() && eng::Time::time() < until_;
+}
+
+void ImpactBurst::Update() {
+  if (eng::Time::time() >= until_) BackToPool(gameObject(), poolIndex);
+}
+
+// ---- marks ----
+
+void FadeOutDecals::Reflect(eng::Reflector<FadeOutDecals>& r) {
+  r.Field("parentObj", &FadeOutDecals::parentObj)
+      .Field("stayTime", &FadeOutDecals::stayTime)
+      .Field("fadeTime", &FadeOutDecals::fadeTime)
+      .Field("poolIndex", &FadeOutDecals::poolIndex);
+}
+
+void FadeOutDecals::Awake() {
+  if (auto* d = GetComponent<eng::Decal>()) baseAlpha_ = d->color.a;
+}
+
+void FadeOutDecals::Mark(eng::Transform* on) {
+  placed_ = eng::Time::time();
+  alpha_ = 1;
+  if (auto* d = GetComponent<eng::Decal>()) d->color.a = baseAlpha_;
+  parentObj = on ? on->gameObject() : nullptr;
+  parentObjTransform = on;
+  transform().SetParent(on, true);
+}
+
+void FadeOutDecals::Update() {
+  float age = eng::Time::time() - placed_;
+  if (age < stayTime) return;
+  alpha_ = fadeTime > 0 ? std::max(0.0f, 1 - (age - stayTime) / fadeTime) : 0;
+  if (auto* d = GetComponent<eng::Decal>()) d->color.a = baseAlpha_ * alpha_;
+  if (alpha_ > 0) return;
+  parentObj.reset();
+  parentObjTransform = nullptr;
+  BackToPool(gameObject(), poolIndex);
+}
+
+// ---- tracers ----
+
+void TracerStreak::Reflect(eng::Reflector<TracerStreak>& r) {
+  r.Field("speed", &TracerStreak::speed)
+      .Field("streakLength", &TracerStreak::streakLength)
+      .Field("poolIndex", &TracerStreak::poolIndex);
+}
+
+void TracerStreak::Launch(eng::vec3 from, eng::vec3 dir, float distance) {
+  from_ = from;
+  dir_ = dir;
+  distance_ = distance;
+  travelled_ = 0;
+  if (auto* line = GetComponent<eng::LineRenderer>()) {
+    line->useWorldSpace = true;
+    line->setPositionCount(2);
+    line->SetPosition(0, from);
+    line->SetPosition(1, from + dir * std::min(streakLength, distance));
+  }
+}
+
+void TracerStreak::Update() {
+  travelled_ += speed * eng::Time::deltaTime();
+  if (travelled_ >= distance_) {
+    BackToPool(gameObject(), poolIndex);
+    return;
+  }
+  if (auto* line = GetComponent<eng::LineRenderer>()) {
+    float head = std::min(travelled_ + streakLength, distance_);
+    line->SetPosition(0, from_ + dir_ * travelled_);
+    line->SetPosition(1, from_ + dir_ * head);
+  }
 }
 
 // ---- shells ----
 
 void ShellEjection::Reflect(eng::Reflector<ShellEjection>& r) {
-  r.Field("RBPoolIndex", &ShellEjection::RBPoolIndex);
+  r.Field("RBPoolIndex", &ShellEjection::RBPoolIndex)
+      .Field("clinkSound", &ShellEjection::clinkSound);
 }
 
-void ShellEjection::InitializeShell() {}
+void ShellEjection::InitializeShell() {
+  start_ = eng::Time::time();
+  duration_ =
+      WeaponBehaviorComponent ? static_cast<float>(WeaponBehaviorComponent->shellDuration) : 5;
+  clinked_ = false;
+  flying_ = true;
+  if (!RigidbodyComponent) RigidbodyComponent = GetComponent<eng::Rigidbody>();
+  // Out of the weapon: it would otherwise turn with the view.
+  transform().SetParent(nullptr, true);
+  if (playerObj) {
+    std::vector<eng::Collider*> mine = gameObject()->GetComponentsInChildren<eng::Collider>(true);
+    for (eng::Collider* p : playerObj->GetComponentsInChildren<eng::Collider>(true))
+      for (eng::Collider* c : mine) eng::Physics::IgnoreCollision(c, p);
+  }
+}
+
+void ShellEjection::Update() {
+  if (!flying_) return;
+  if (eng::Time::time() - start_ < duration_) return;
+  flying_ = false;
+  BackToPool(gameObject(), RBPoolIndex);
+}
+
+void ShellEjection::OnCollisionEnter(const eng::Collision& c) {
+  if (!flying_ || clinked_) return;
+  if (playerObj && c.gameObject() && c.transform()->IsChildOf(&playerObj->transform())) return;
+  clinked_ = true;
+  ++clinks_;
+  if (!clinkSound.empty() && kit::SoundOn())
+    PlayAudioAtPos::PlayClipAt(clinkSound, transform().position(), 0.5f, 1,
+                               eng::Random::Range(0.9f, 1.1f), 0.5f, 15);
+}
+
+// ---- content check ----
+
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() > suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void CheckEffectsObjects(const std::filesystem::path& file,
+                         const std::vector<eng::GameObject*>& roots, bool scene,
+                         std::vector<std::string>& out) {
+  auto report = [&](const eng::GameObject* go, const char* field, const std::string& why) {
+    std::string line = file.string();
+    line += ": object \"";
+    line += eng::PathOf(go);
+    line += "\": ";
+    line += field;
+    line += ": ";
+    line += why;
+    out.push_back(line);
+  };
+  int entries = -1;  // no pool in this file
+  for (eng::GameObject* root : roots)
+    for (OrvObjectPool* pool : root->GetComponentsInChildren<OrvObjectPool>(true))
+      entries = static_cast<int>(pool->objRegistry.size());
+  auto index = [&](const eng::GameObject* go, const char* field, int i) {
+    if (i < 0 || !scene || entries < 0 || i < entries) return;
+    std::string why = "pool entry ";
+    why += std::to_string(i);
+    why += " is not in the scene's pool (";
+    why += std::to_string(entries);
+    why += " entries)";
+    report(go, field, why);
+  };
+  for (eng::GameObject* root : roots) {
+    for (MissileAddForce* m : root->GetComponentsInChildren<MissileAddForce>(true)) {
+      if (!m->GetComponent<eng::Rigidbody>())
+        report(m->gameObject(), "MissileAddForce.rb",
+               "the missile needs a Rigidbody on its object");
+      if (!m->GetComponent<ExplosiveObject>())
+        report(m->gameObject(), "MissileAddForce.ExplosiveObjectComponent",
+               "the missile needs an ExplosiveObject on its object");
+    }
+    for (RocketLauncher* l : root->GetComponentsInChildren<RocketLauncher>(true)) {
+      if (!l->spawnPoint) report(l->gameObject(), "RocketLauncher.spawnPoint", "no launch point");
+      if (!l->missile) report(l->gameObject(), "RocketLauncher.missile", "no missile");
+    }
+    for (WeaponEffects* fx : root->GetComponentsInChildren<WeaponEffects>(true)) {
+      for (const ImpactSurface& s : fx->surfaces)
+        index(fx->gameObject(), "WeaponEffects.surfaces.burstPoolIndex", s.burstPoolIndex);
+      index(fx->gameObject(), "WeaponEffects.bulletMarkPoolIndex", fx->bulletMarkPoolIndex);
+      index(fx->gameObject(), "WeaponEffects.meleeMarkPoolIndex", fx->meleeMarkPoolIndex);
+      index(fx->gameObject(), "WeaponEffects.tracerPoolIndex", fx->tracerPoolIndex);
+    }
+    for (WeaponBehavior* w : root->GetComponentsInChildren<WeaponBehavior>(true)) {
+      if (w->spawnShell)
+        index(w->gameObject(), "WeaponBehavior.shellRBPoolIndex", w->shellRBPoolIndex);
+      eng::GameObject* flash = w->muzzleFlash.get();
+      if (!flash && w->weaponMesh)
+        if (eng::Transform* t = w->weaponMesh->transform().Find("Muzzle/Flash"))
+          flash = t->gameObject();
+      eng::Renderer* r = flash ? flash->GetComponent<eng::Renderer>() : nullptr;
+      if (r && !(r->sharedMaterial && r->sharedMaterial->HasColor("_TintColor")))
+        report(flash, "Renderer.material", "the flash material has no \"_TintColor\"");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckEffectsContent(const std::filesystem::path& contentDir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  eng::World scratch;
+  eng::SceneLibrary lib(scratch, contentDir);
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const char* sub : {"prefabs", "scenes"}) {
+    if (!fs::is_directory(contentDir / sub, ec)) continue;
+    for (auto& e : fs::directory_iterator(contentDir / sub, ec)) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    std::string fn = f.filename().string();
+    std::vector<std::string> errors;  // the loader's own check reports these
+    if (EndsWith(fn, ".prefab.json")) {
+      if (eng::GameObject* root = lib.Prefab(fn.substr(0, fn.size() - 12), &errors))
+        CheckEffectsObjects(f, {root}, false, out);
+    } else if (EndsWith(fn, ".scene.json")) {
+      std::vector<eng::GameObject*> roots;
+      if (!lib.Build(scratch, fn.substr(0, fn.size() - 11), roots, errors)) continue;
+      CheckEffectsObjects(f, roots, true, out);
+      for (eng::GameObject* r : roots) scratch.DiscardDetached(r);
+    }
+  }
+  return out;
+}
 
 // ---- props ----
 
-void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source, bool byPlayer) {
+void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source, bool byPlayer,
+           bool isMissile) {
   if (radius <= 0 || damage <= 0) return;
   std::set<const void*> done;
   auto amountAt = [&](eng::vec3 p) { return damage * (1 - glm::distance(center, p) / radius); };
@@ -135,7 +434,7 @@ void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source,
       float amount = amountAt(body->transform().position());
       if (amount > 0) {
         eng::vec3 dir = body->transform().position() - center;
-        body->ApplyDamage(amount, dir, center, source, byPlayer, true, nullptr, 0, false);
+        body->ApplyDamage(amount, dir, center, source, byPlayer, true, nullptr, 0, isMissile);
       }
     } else if (auto* player = go->GetComponentInParent<FPSPlayer>()) {
       if (!done.insert(player).second) continue;
@@ -169,6 +468,8 @@ void ExplosiveObject::Reflect(eng::Reflector<ExplosiveObject>& r) {
       .Field("explosionDamage", &ExplosiveObject::explosionDamage)
       .Field("explosionSound", &ExplosiveObject::explosionSound)
       .Field("explosionEffect", &ExplosiveObject::explosionEffect)
+      .Field("keepObject", &ExplosiveObject::keepObject)
+      .Field("isMissile", &ExplosiveObject::isMissile)
       .Method("Explode", &ExplosiveObject::Explode);
 }
 
@@ -187,8 +488,13 @@ void ExplosiveObject::Explode() {
     PlayAudioAtPos::PlayClipAt(explosionSound, at, 1, 1, 1, 2, 120);
   if (explosionEffect) world().Instantiate(explosionEffect.get(), at, eng::math::Identity());
   // Out of the world first, so the blast does not find the barrel itself.
-  gameObject()->SetActive(false);
-  Blast(at, radius, explosionDamage, &t, true);
+  if (keepObject) {
+    for (eng::Collider* c : gameObject()->GetComponentsInChildren<eng::Collider>(true))
+      c->SetEnabled(false);
+  } else {
+    gameObject()->SetActive(false);
+  }
+  Blast(at, radius, explosionDamage, &t, true, isMissile);
 }
 
 void MineExplosion::Reflect(eng::Reflector<MineExplosion>& r) {

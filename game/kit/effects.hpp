@@ -2,6 +2,7 @@
 // ammunition read-out.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ class Collider;
 class Rigidbody;
 class BoxCollider;
 struct RaycastHit;
+struct Collision;
 namespace ui {
 class Text;
 }
@@ -23,44 +25,132 @@ namespace game {
 class WeaponBehavior;
 class FPSPlayer;
 
-// Impact effects, bullet marks and tracers. In their least form: a tracer is a brief bright
-// line from the muzzle, an impact a small grey puff at the hit; both come from small rings
-// of reused objects, so firing allocates nothing once the rings are full.
+// What a hit surface shows and sounds like: its pooled burst and its impact clip.
+struct ImpactSurface {
+  std::string surface;      // "Dirt", "Stone", "Wood", "Metal", "Water", "Flesh", ...
+  int burstPoolIndex = -1;  // pool entry of the burst
+  std::string clip;         // played at the hit
+
+  static void Reflect(eng::Reflector<ImpactSurface>& r) {
+    r.Field("surface", &ImpactSurface::surface)
+        .Field("burstPoolIndex", &ImpactSurface::burstPoolIndex)
+        .Field("clip", &ImpactSurface::clip);
+  }
+};
+
+// Impact bursts by surface, bullet marks and tracers, all taken in turn from the level's
+// object pool: after warm-up a shot creates nothing.
 class WeaponEffects : public eng::Behaviour {
   SL_COMPONENT(WeaponEffects)
  public:
-  static constexpr int kRing = 8;
-  static constexpr float kTracerTime = 0.1f;
-  static constexpr float kTracerLength = 6;
-  static constexpr float kPuffTime = 0.2f;
+  std::vector<ImpactSurface> surfaces;
+  std::string defaultSurface = "Dirt";  // dust, for anything without a known surface
+  int bulletMarkPoolIndex = -1;
+  int meleeMarkPoolIndex = -1;  // scratches
+  int tracerPoolIndex = -1;
+  float impactVolume = 0.7f;
+  float meleeScale = 0.5f;   // a melee impact's burst against a shot's
+  float npcTracerDist = 60;  // soldiers' tracers (they pass no length)
+
+  // Counters for tests and the summary.
+  int impactsMade = 0, marksMade = 0, tracersMade = 0;
+  // ImpactEffects calls for the player's shots since the level began, drawn or not.
+  int impactRequests = 0;
+  std::string lastSurface;
+
+  // The surface a collider shows: its MaterialType (on it or a parent), else its tag,
+  // else `defaultSurface`.
+  std::string SurfaceOf(const eng::Collider* c) const;
+  const ImpactSurface* FindSurface(const std::string& surface) const;
 
   void ImpactEffects(eng::Collider* hitcol, eng::vec3 hitPoint, bool NpcAttack, bool meleeAttack,
                      eng::vec3 rayNormal);
   void BulletMarks(const eng::RaycastHit& hit, bool meleeAttack);
-  // A negative distance starts the line that far behind `position` (NPC muzzles).
+  // A streak from `position` along `direction` over `tracerDist` (`tracerDistSwim` when the
+  // player is under water); a distance of 0 or less takes `npcTracerDist`.
   void BulletTracers(eng::vec3 direction, eng::vec3 position, float tracerDist,
                      float tracerDistSwim, bool isPlayer);
-  // Tracers and puffs showing now.
-  int tracersShown() const;
-  int puffsShown() const;
-  // ImpactEffects calls for the player's shots since the level began, drawn or not.
-  int impactRequests = 0;
-
-  void Update() override;
 
   static void Reflect(eng::Reflector<WeaponEffects>& r);
 
  private:
-  struct Shown {
-    eng::Ref<eng::GameObject> obj;
-    float until = 0;
-  };
-  eng::GameObject* Next(std::vector<Shown>& ring, int& next, bool tracer);
-  std::vector<Shown> tracers_, puffs_;
-  int nextTracer_ = 0, nextPuff_ = 0;
-  int showing_ = 0;
+  eng::GameObject* Take(int poolIndex, eng::vec3 at, eng::quat rot, const char* what);
+  void LogOnce(const std::string& what);
+  std::vector<std::string> logged_;
 };
 
+// A pooled particle burst: emits once when placed and goes back to the pool after
+// `lifetime`.
+class ImpactBurst : public eng::Behaviour {
+  SL_COMPONENT(ImpactBurst)
+ public:
+  int count = 12;
+  float lifetime = 0.8f;
+  int poolIndex = 0;
+
+  void Burst(float scale);
+  bool live() const;
+
+  void Awake() override;
+  void Update() override;
+
+  static void Reflect(eng::Reflector<ImpactBurst>& r);
+
+ private:
+  float baseSize_ = 0;
+  float until_ = 0;
+};
+
+// A pooled bullet mark: lies on what was hit (parented to it, so it moves with it), fades
+// out after `stayTime` and goes back to the pool.
+class FadeOutDecals : public eng::Behaviour {
+  SL_COMPONENT(FadeOutDecals)
+ public:
+  eng::Ref<eng::GameObject> parentObj;  // what the mark lies on
+  eng::Transform* parentObjTransform = nullptr;
+  float stayTime = 8;
+  float fadeTime = 2;
+  int poolIndex = 0;
+
+  void Mark(eng::Transform* on);
+  float alpha() const { return alpha_; }
+
+  void Awake() override;
+  void Update() override;
+
+  static void Reflect(eng::Reflector<FadeOutDecals>& r);
+
+ private:
+  float placed_ = 0;
+  float alpha_ = 1;
+  float baseAlpha_ = 1;
+};
+
+// A pooled tracer: a short streak (its LineRenderer) that runs from the muzzle along the
+// shot over its distance at `speed`, then goes back to the pool.
+class TracerStreak : public eng::Behaviour {
+  SL_COMPONENT(TracerStreak)
+ public:
+  float speed = 250;
+  float streakLength = 5;
+  int poolIndex = 0;
+
+  void Launch(eng::vec3 from, eng::vec3 dir, float distance);
+  float travelled() const { return travelled_; }
+  float distance() const { return distance_; }
+
+  void Update() override;
+
+  static void Reflect(eng::Reflector<TracerStreak>& r);
+
+ private:
+  eng::vec3 from_{0}, dir_{0, 0, 1};
+  float distance_ = 0, travelled_ = 0;
+};
+
+// A pooled cartridge case: leaves the weapon for the world, flies with physics clear of
+// the player, clinks once on its first contact and goes back after the weapon's
+// `shellDuration`.
 class ShellEjection : public eng::Behaviour {
   SL_COMPONENT(ShellEjection)
  public:
@@ -72,11 +162,29 @@ class ShellEjection : public eng::Behaviour {
   eng::Ref<WeaponBehavior> WeaponBehaviorComponent;
   eng::Ref<FPSPlayer> FPSPlayerComponent;
   int RBPoolIndex = 0;
+  std::string clinkSound = "shell_clink";
 
   void InitializeShell();
+  bool clinked() const { return clinked_; }
+  int clinks() const { return clinks_; }
+
+  void Update() override;
+  void OnCollisionEnter(const eng::Collision& c) override;
 
   static void Reflect(eng::Reflector<ShellEjection>& r);
+
+ private:
+  float start_ = 0;
+  float duration_ = 5;
+  bool clinked_ = false;
+  bool flying_ = false;
+  int clinks_ = 0;
 };
+
+// The effects' and the launcher's part of --check-content: missiles without their body or
+// explosive, launchers without launch point or missile, pool indices a scene's pool does not
+// hold, flash materials without "_TintColor". One line per problem: file, object and field.
+std::vector<std::string> CheckEffectsContent(const std::filesystem::path& contentDir);
 
 // A prop that breaks when its health is used up: it is switched off and, when set, its
 // broken version appears in its place.
@@ -104,6 +212,9 @@ class ExplosiveObject : public eng::Behaviour {
   std::string explosionSound;
   eng::Ref<eng::GameObject> explosionEffect;
   bool detonated = false;
+  // A barrel goes out with its blast; a missile keeps its object for its own effect.
+  bool keepObject = false;
+  bool isMissile = false;  // its blast counts as a missile's
 
   void ApplyDamage(float damage);
   void Explode();
@@ -114,7 +225,8 @@ class ExplosiveObject : public eng::Behaviour {
 // Hurts every NPC (once each, through its body, as an explosion) and the player within
 // `radius` of `center`; full damage at the centre, none at the edge.
 // `byPlayer`: the player set it off (kills count as the player's).
-void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source, bool byPlayer);
+void Blast(eng::vec3 center, float radius, float damage, eng::Transform* source, bool byPlayer,
+           bool isMissile = false);
 
 // A mine: any damage sets it off, with the same blast as an explosive prop.
 class MineExplosion : public eng::Behaviour {

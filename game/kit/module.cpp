@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/damage.hpp"
@@ -18,6 +20,7 @@
 #include "game/match/game_stat.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/state/game_configuration.hpp"
+#include "game/weapons/rocket_launcher.hpp"
 
 namespace game::kit {
 
@@ -45,6 +48,12 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<ArrowObject>();
   eng::Register<GrenadeObject>();
   eng::Register<ShellEjection>();
+  eng::Register<ImpactBurst>();
+  eng::Register<FadeOutDecals>();
+  eng::Register<TracerStreak>();
+  eng::Register<RocketLauncher>();
+  eng::Register<MissileAddForce>();
+  eng::SceneLibrary::AddContentCheck(CheckEffectsContent);
   eng::Register<BreakableObject>();
   eng::Register<ExplosiveObject>();
   eng::Register<MineExplosion>();
@@ -104,6 +113,22 @@ void Install(eng::EngineContext& ctx) {
                           {"shots", NPCAttack::totalShots},
                           {"hits_on_player", NPCAttack::hitsOnPlayer},
                           {"damage_on_player", NPCAttack::damageOnPlayer}};
+  };
+  // Scene objects alive now: flat under sustained fire once the pools are warm.
+  ctx.summary["objects"] = [] { return nlohmann::json(eng::World::get().objectCount()); };
+  ctx.summary["effects"] = [] {
+    FPSPlayer* p = FPSPlayer::Find();
+    WeaponEffects* fx = p ? p->WeaponEffectsComponent.get() : nullptr;
+    if (!fx) return nlohmann::json(nullptr);
+    return nlohmann::json{{"impacts", fx->impactsMade},
+                          {"marks", fx->marksMade},
+                          {"tracers", fx->tracersMade},
+                          {"last_surface", fx->lastSurface}};
+  };
+  ctx.summary["rockets"] = [] {
+    return nlohmann::json{{"launched", RocketLauncher::launched},
+                          {"exploded", MissileAddForce::exploded},
+                          {"spent", RocketLauncher::spent}};
   };
   ctx.summary["player_hit_points"] = [] {
     FPSPlayer* p = FPSPlayer::Find();

@@ -539,6 +539,16 @@ void WeaponBehavior::Start() {
   ApplyUpgrades();
   ResolveLinks();
   if (weaponMesh) {
+    // A model made from a weapon-model prefab brings its muzzle parts by name.
+    auto part = [&](eng::Ref<eng::GameObject>& field, const char* path) {
+      if (field) return;
+      if (eng::Transform* t = weaponMesh->transform().Find(path)) field = t->gameObject();
+    };
+    part(muzzleFlash, "Muzzle/Flash");
+    part(muzzleLightObj, "Muzzle/Light");
+    part(muzzleSmokeParticles, "Muzzle/Smoke");
+    part(barrelSmokeParticles, "Muzzle/BarrelSmoke");
+    part(shellEjectPosition, "ShellEject");
     weaponMeshInitalPos = weaponMesh->transform().localPosition();
     initialWeaponMeshScale = weaponMesh->transform().localScale();
   }
@@ -732,7 +742,8 @@ void WeaponBehavior::Update() {
   }
   // 15.
   if (!unarmed && player && player->hitPoints > 0) {
-    // 15.1 The flash fading is the shot-effects code's.
+    // 15.1
+    FadeFlash(eng::Time::deltaTime());
     // 15.2 Manual reload.
     if (in && in->reloadPress && !Reloading() && ammo > 0 && doReload &&
         bulletsLeft < bulletsPerClip && now - shootStartTime > fireRate && !FireHeld()) {

@@ -289,6 +289,7 @@ class WeaponBehavior : public eng::Behaviour {
   bool fireActive = false;
   bool muzzActive = true;
   bool disableFiring = false;
+  bool holdFire = false;  // a companion component holds the trigger (a launcher cooling down)
   bool useBarrelSmoke = true;
   int barrelSmokeShots = 0;
   float smokeForward = 0.15f;
@@ -409,7 +410,11 @@ class WeaponBehavior : public eng::Behaviour {
   void GunShot();
   // Shot effects; their looks belong to WeaponEffects and ShellEjection.
   eng::Routine MuzzFlash();
+  eng::Routine BarrelSmoke();
+  eng::Routine EmitTracers(eng::vec3 tracerDirection);
   eng::Routine SpawnShell();
+  // The flash and muzzle light fading out, once a frame.
+  void FadeFlash(float dt);
   eng::vec3 SprayDirection();
   void HitObject(const eng::RaycastHit& hit, eng::vec3 directionArg, bool isSecondCast);
   void WeaponKick();
@@ -455,6 +460,10 @@ class WeaponBehavior : public eng::Behaviour {
   void LaunchProjectile(eng::vec3 camPos, eng::vec3 camFwd, const eng::quat& camRot);
   void RecordPoint(eng::vec3 p);
   eng::Transform* Cam() const;
+  // Where muzzle smoke, barrel smoke and tracers start (offsets by kind).
+  eng::vec3 SmokePoint(eng::vec3 offset, bool xOffset, bool yOffset) const;
+  bool EffectsWait() const;  // the effect sequences hold while this is true
+  void SetTint(eng::Renderer* r, const eng::Color& c);
 
   bool linked_ = false;
   std::vector<std::string> logged_;

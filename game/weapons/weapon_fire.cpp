@@ -12,6 +12,8 @@
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/particles.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/damage.hpp"
@@ -42,7 +44,7 @@ void WeaponBehavior::Fire() {
   firing = true;
   if (GameStat* stat = GameStat::instance; stat && (stat->isGameComplete || stat->isGameOver))
     return;
-  if (unarmed) return;
+  if (unarmed || holdFire) return;
   if (!meleeActive) {
     if (doReload && bulletsLeft <= 0) return;
     if (!doReload && ammo <= 0) return;
@@ -216,19 +218,170 @@ void WeaponBehavior::Pellets(bool offhand) {
   }
 }
 
+bool WeaponBehavior::EffectsWait() const {
+  CameraControl* rig = CameraControlComponent;
+  bool tp = rig && rig->thirdPersonActive;
+  bool reloading = IronsightsComponent && IronsightsComponent->reloading;
+  return !muzzActive && tp && !reloading;
+}
+
+eng::vec3 WeaponBehavior::SmokePoint(eng::vec3 offset, bool xOffset, bool yOffset) const {
+  CameraControl* rig = CameraControlComponent;
+  if (rig && rig->thirdPersonActive && thirdPersonSmokePos)
+    return thirdPersonSmokePos->transform().position();
+  eng::Transform* cam = Cam();
+  if (!cam) return transform().position();
+  eng::vec3 p = cam->position();
+  if (xOffset) p += cam->right() * offset.x;
+  if (yOffset) p += cam->up() * offset.y;
+  return p + cam->forward() * smokeForward + weaponLookDirection * offset.z;
+}
+
+void WeaponBehavior::SetTint(eng::Renderer* r, const eng::Color& c) {
+  if (!r) return;
+  if (!r->material().HasColor("_TintColor")) {
+    LogOnce("a flash or smoke material without \"_TintColor\"");
+    return;
+  }
+  r->material().SetColor("_TintColor", c);
+}
+
+namespace {
+
+void EmitOnce(eng::GameObject* obj, float scale = 1) {
+  auto* ps = obj ? obj->GetComponent<eng::ParticleSystem>() : nullptr;
+  if (!ps) return;
+  ps->Emit(static_cast<int>(std::lround(ps->emissionRate * scale)));
+}
+
+}  // namespace
+
 eng::Routine WeaponBehavior::MuzzFlash() {
-  fireActive = true;
-  if (muzzActive)
-    if (eng::Renderer* r = muzzleRendererComponent) r->SetEnabled(true);
-  co_await eng::WaitForSeconds(muzzleLightDelay);
-  if (eng::Renderer* r = muzzleRendererComponent) r->SetEnabled(false);
-  fireActive = false;
+  while (EffectsWait()) co_await eng::NextFrame{};
+  if (!muzzleFlash) co_return;
+  CameraControl* rig = CameraControlComponent;
+  bool tp = rig && rig->thirdPersonActive;
+  FPSRigidBodyWalker* walker = FPSWalkerComponent;
+  bool underWater = walker && walker->holdingBreath;
+  FPSPlayer* player = FPSPlayerComponent;
+  bool zoomed = player && player->zoomed;
+  // 1. Light and a puff of smoke, not under water.
+  if (!underWater && !tp) {
+    if (eng::Light* l = muzzleLightComponent) {
+      l->SetEnabled(true);
+      l->intensity = 8;
+    }
+    if (useMuzzleSmoke && muzzleSmokeParticles) {
+      eng::Color c = muzzleSmokeColor;
+      c.a = muzzleSmokeAlpha;
+      SetTint(muzzleSmokeComponent, c);
+      muzzleSmokeParticles->transform().setPosition(SmokePoint(muzzleSmokeOffset, !zoomed, true));
+      EmitOnce(muzzleSmokeParticles.get());
+    }
+  }
+  // 2. A long string of shots smokes the barrel.
+  if (barrelSmokeParticles && bulletsJustFired >= barrelSmokeShots && !barrelSmokeActive) {
+    barrelSmokeActive = true;
+    StartCoroutine(BarrelSmoke(), "BarrelSmoke");
+  }
+  // 3. The flash.
+  eng::Color c(1, 1, 1, 1);
+  if (underWater && PlayerWeaponsComponent) {
+    const eng::Color& w = PlayerWeaponsComponent->waterMuzzleFlashColor;
+    c = eng::Color(w.r, w.g, w.b, 1);
+  }
+  c.a = eng::Random::Range(0.4f, 0.5f);
+  muzzleFlashColor = c;
+  if (eng::Renderer* r = muzzleRendererComponent) {
+    SetTint(r, c);
+    r->SetEnabled(true);
+    // 4. A random spin about the muzzle axis.
+    eng::Transform& t = r->transform();
+    float spin = eng::Random::Range(0.0f, 359.99f);
+    if (tp)
+      t.setLocalRotation(t.localRotation() * eng::math::AngleAxis(spin, eng::vec3(0, 0, 1)));
+    else
+      t.setLocalRotation(eng::math::AngleAxis(spin, eng::vec3(0, 0, 1)));
+  }
+}
+
+void WeaponBehavior::FadeFlash(float dt) {
+  if (eng::Renderer* r = muzzleRendererComponent; r && r->enabled()) {
+    muzzleFlashColor.a = std::max(0.0f, muzzleFlashColor.a - muzzleFlashReduction * dt);
+    SetTint(r, muzzleFlashColor);
+    if (muzzleFlashColor.a <= 0) r->SetEnabled(false);
+  }
+  eng::Light* l = muzzleLightComponent;
+  if (!l) return;
+  CameraControl* rig = CameraControlComponent;
+  if (rig && rig->thirdPersonActive) {
+    l->SetEnabled(false);
+    l->intensity = 0;
+  } else if (l->enabled() && l->intensity > 0 && Now() - shootStartTime > muzzleLightDelay) {
+    l->intensity -= muzzleLightReduction * dt;
+    if (l->intensity <= 0) l->SetEnabled(false);
+  }
+}
+
+eng::Routine WeaponBehavior::BarrelSmoke() {
+  while (!muzzActive && CameraControlComponent && CameraControlComponent->thirdPersonActive)
+    co_await eng::NextFrame{};
+  barrelSmokeTime = Now();
+  co_await eng::WaitForSeconds(0.45f);
+  while (Now() < barrelSmokeTime + barrelSmokeDuration) {
+    bool striking = meleeActive && Now() - lastMeleeTime < meleeAttackTime;
+    bool sprinting = FPSWalkerComponent && FPSWalkerComponent->sprintActive;
+    bool throwing = PlayerWeaponsComponent && PlayerWeaponsComponent->offhandThrowActive;
+    if (striking || sprinting || throwing) break;
+    bool firing = FireHeld() && !Reloading() && Now() - shootStartTime <= 0.1f;
+    if (!firing && barrelSmokeParticles) {
+      FPSPlayer* player = FPSPlayerComponent;
+      bool zoomed = player && player->zoomed;
+      bool dz = WeaponPivotComponent && WeaponPivotComponent->deadzoneZooming;
+      bool offsets = !zoomed || dz;
+      barrelSmokeParticles->transform().setPosition(
+          SmokePoint(barrelSmokeOffset, offsets, offsets));
+      if (eng::Time::timeScale() > 0) EmitOnce(barrelSmokeParticles.get());
+    }
+    co_await eng::NextFrame{};
+  }
+  barrelSmokeActive = false;
+}
+
+eng::Routine WeaponBehavior::EmitTracers(eng::vec3 tracerDirection) {
+  while (EffectsWait()) co_await eng::NextFrame{};
+  WeaponEffects* fx = WeaponEffectsComponent;
+  if (!fx) co_return;
+  CameraControl* rig = CameraControlComponent;
+  if (rig && rig->thirdPersonActive) {
+    eng::vec3 from =
+        thirdPersonSmokePos ? thirdPersonSmokePos->transform().position() : transform().position();
+    fx->BulletTracers(lookDirection + tracerDirection, from, tracerDistTp, 0, true);
+    co_return;
+  }
+  FPSPlayer* player = FPSPlayerComponent;
+  bool zoomed = player && player->zoomed;
+  eng::vec3 from = SmokePoint(tracerOffset, !zoomed, true);
+  fx->BulletTracers(weaponLookDirection + tracerDirection, from, tracerDist, tracerSwimDist, true);
 }
 
 eng::Routine WeaponBehavior::SpawnShell() {
+  while (EffectsWait()) co_await eng::NextFrame{};
   if (shellEjectDelay > 0) co_await eng::WaitForSeconds(shellEjectDelay);
+  CameraControl* rig = CameraControlComponent;
+  bool tp = rig && rig->thirdPersonActive;
+  FPSPlayer* player = FPSPlayerComponent;
+  bool dz = WeaponPivotComponent && WeaponPivotComponent->deadzoneZooming;
+  // 2. The ejection point.
+  if (tp && shellEjectPositionTP)
+    shellEjectPos = shellEjectPositionTP;
+  else if (shellEjectPositionZoom && player && player->zoomed && !dz)
+    shellEjectPos = shellEjectPositionZoom;
+  else
+    shellEjectPos = shellEjectPosition;
+  eng::GameObject* at = shellEjectPos ? shellEjectPos.get() : gameObject();
+  // 3. A case from the pool.
   OrvObjectPool* pool = OrvObjectPool::instance;
-  eng::GameObject* at = shellEjectPosition ? shellEjectPosition.get() : gameObject();
   eng::GameObject* obj = pool ? pool->SpawnPooledObj(shellRBPoolIndex, at->transform().position(),
                                                      at->transform().rotation())
                               : nullptr;
@@ -237,13 +390,52 @@ eng::Routine WeaponBehavior::SpawnShell() {
     co_return;
   }
   shell = obj;
-  if (auto* e = obj->GetComponent<ShellEjection>()) {
-    e->gunObj = gameObject();
+  eng::vec3 scale = shellScale;
+  if (tp) scale *= shellScale.x > 3 ? 0.65f : 1.5f;
+  obj->transform().setLocalScale(scale);
+  // 4. Its links.
+  auto* e = obj->GetComponent<ShellEjection>();
+  auto* body = obj->GetComponent<eng::Rigidbody>();
+  if (e) {
+    e->StopAllCoroutines();
     e->playerObj = playerObj;
-    e->RBPoolIndex = shellRBPoolIndex;
+    e->dzAiming = MouseLookComponent && MouseLookComponent->dzAiming;
+    e->PlayerRigidbodyComponent = playerObj ? playerObj->GetComponent<eng::Rigidbody>() : nullptr;
     e->WeaponBehaviorComponent = this;
-    e->InitializeShell();
+    e->RigidbodyComponent = body;
+    e->FPSPlayerComponent = FPSPlayerComponent;
+    e->gunObj = gameObject();
+    e->RBPoolIndex = shellRBPoolIndex;
   }
+  // 5. Placed by the ejection point, still.
+  obj->SetActive(false);
+  obj->transform().SetParent(nullptr, true);
+  if (shellEjectPosition && shellEjectPosition->transform().parent())
+    obj->transform().SetParent(shellEjectPosition->transform().parent(), true);
+  obj->SetActive(true);
+  if (body) {
+    body->setVelocity(eng::vec3(0));
+    body->setAngularVelocity(eng::vec3(0));
+    body->maxAngularVelocity = 1000;
+  }
+  // 6, 7. Out to the side and up.
+  shellEjectDirection = eng::vec3(shellSide * (0.7f + 0.4f * eng::Random::value()),
+                                  shellUp * (0.6f + 0.5f * eng::Random::value()),
+                                  shellForward * (0.4f + 0.2f * eng::Random::value()));
+  if (body) {
+    eng::vec3 push;
+    if (tp)
+      push = at->transform().TransformDirection(shellEjectDirection) * shellForce *
+             (shellScale.x < 3 ? 1.5f : 1.0f);
+    else
+      push = transform().TransformDirection(shellEjectDirection) * shellForce;
+    body->AddForce(push, eng::ForceMode::Impulse);
+    body->AddRelativeTorque(eng::vec3(eng::Random::Range(-shellRotateUp, shellRotateUp),
+                                      eng::Random::Range(-shellRotateSide, shellRotateSide), 0),
+                            eng::ForceMode::Impulse);
+  }
+  // 8.
+  if (e) e->InitializeShell();
 }
 
 void WeaponBehavior::RecordPoint(eng::vec3 p) {
@@ -309,9 +501,7 @@ void WeaponBehavior::Pellet(int index, bool offhand) {
           HitObject(below, passDir, true);
       }
     }
-    if (useTracers)
-      if (WeaponEffects* fx = WeaponEffectsComponent)
-        fx->BulletTracers(direction, origin, tracerDist, tracerSwimDist, true);
+    if (useTracers) StartCoroutine(EmitTracers(direction), "EmitTracers");
     return;
   }
   if (melee) {

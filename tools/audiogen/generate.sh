@@ -147,6 +147,11 @@ synth impact_glass synth 0.3 whitenoise sine mix 3100 highpass 2500 fade l 0 0.3
 synth jump synth 0.15 pinknoise lowpass 800 fade h 0.03 0.15 0.1
 synth headshot synth 0.35 sine 2100 sine mix 3170 fade l 0 0.35 0.33
 
+# ---- shot effects: a spent case's clink, a rocket's flight ----
+synth shell_clink synth 0.18 sine 3400 sine mix 5150 fade l 0 0.18 0.17 gain -6
+synth rocket_flight synth 1.5 brownnoise pinknoise mix lowpass 1400 tremolo 18 30 \
+  fade h 0.1 1.5 0.3
+
 # ---- breathing: panting when sprint stamina runs out, a sharp in-breath on surfacing ----
 synth catchBreath synth 1.8 pinknoise bandpass 1100 800 tremolo 2.5 95 fade h 0.05 1.8 0.5
 synth gasp synth 0.45 pinknoise highpass 500 bandpass 1900 1400 fade h 0.12 0.45 0.2

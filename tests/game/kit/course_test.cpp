@@ -63,7 +63,7 @@ TEST_F(Course, SurfacesHaveTheirHeightsAndTags) {
     float height;
     const char* tag;
   } cases[] = {
-      {"floor", {0, 3, -28}, 0, "Stone"},
+      {"floor", {0, 3, -29.5f}, 0, "Stone"},
       {"stair 1", {9.5f, 3, -26}, 0.4f, "Metal"},
       {"stair 2", {10.5f, 3, -26}, 0.8f, "Metal"},
       {"stair 5", {14, 3, -26}, 2.0f, "Metal"},
