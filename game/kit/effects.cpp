@@ -284,7 +284,8 @@ void TracerStreak::Update() {
 
 void ShellEjection::Reflect(eng::Reflector<ShellEjection>& r) {
   r.Field("RBPoolIndex", &ShellEjection::RBPoolIndex)
-      .Field("clinkSound", &ShellEjection::clinkSound);
+      .Field("clinkSound", &ShellEjection::clinkSound)
+      .Field("clinkVolume", &ShellEjection::clinkVolume);
 }
 
 void ShellEjection::InitializeShell() {
@@ -316,7 +317,7 @@ void ShellEjection::OnCollisionEnter(const eng::Collision& c) {
   clinked_ = true;
   ++clinks_;
   if (!clinkSound.empty() && kit::SoundOn())
-    PlayAudioAtPos::PlayClipAt(clinkSound, transform().position(), 0.5f, 1,
+    PlayAudioAtPos::PlayClipAt(clinkSound, transform().position(), clinkVolume, 1,
                                eng::Random::Range(0.9f, 1.1f), 0.5f, 15);
 }
 

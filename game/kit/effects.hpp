@@ -163,6 +163,7 @@ class ShellEjection : public eng::Behaviour {
   eng::Ref<FPSPlayer> FPSPlayerComponent;
   int RBPoolIndex = 0;
   std::string clinkSound = "shell_clink";
+  float clinkVolume = 0.15f;  // a case on the ground is faint beside the shots
 
   void InitializeShell();
   bool clinked() const { return clinked_; }

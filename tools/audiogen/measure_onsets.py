@@ -49,10 +49,15 @@ def onsets(x, tlen=256, block=64):
     while (b + 1) * block + tlen < len(x):
         e = sum(v * v for v in x[b * block:(b + 1) * block])
         if e > 4 * prev + 1e-4:
-            lo = max(0, b * block - 2 * block)
-            hi = min(b * block + 2 * block, len(x) - tlen - 1)
+            # A quieter sound (a case landing) may start the rise a little before the
+            # shot itself: look far enough either side to find the shot's own start.
+            lo = max(0, b * block - 4 * block)
+            hi = min(b * block + 4 * block, len(x) - tlen - 1)
             best = max(range(lo, hi + 1), key=corr)
-            if corr(best) > 0.8 and (not out or best > out[-1] + tlen):
+            # A shot is as loud as the first one, give or take: a faint sound shaped like
+            # it (a case's clink) is not a shot.
+            loud = sum(v * v for v in x[best:best + tlen]) > 0.25 * tn
+            if loud and corr(best) > 0.8 and (not out or best > out[-1] + tlen):
                 out.append(best)
         prev = e
         b += 1
