@@ -1,0 +1,73 @@
+// The autoplayer through the real binary, in the arena: it wins a single mission on its
+// own, and idle it only taps OK and outlasts the clock.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/support/run_game.hpp"
+#include "tests/support/test_support.hpp"
+
+using eng::test::ScratchDir;
+using eng::test::ShellQuote;
+
+namespace {
+
+std::string Game(const std::string& args) {
+  return "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 240 " +
+         ShellQuote(STRIKELINE_BINARY_PATH) + " " + args;
+}
+
+// A fresh data folder holding a single mission (not the endless one), then the run's summary.
+nlohmann::json PlayArena(const ScratchDir& dir, const std::string& args, int& code) {
+  std::string data = ShellQuote((dir.path() / "data").string());
+  eng::test::RunBinary("env", Game("prefs set InfiniteMode string No --data-dir " + data));
+  eng::test::GameRun run = eng::test::RunBinary(
+      "env", Game("--headless --scene Environment0 --seed 1 --data-dir " + data + " " + args));
+  code = run.code;
+  return nlohmann::json::parse(run.lastLine, nullptr, false);
+}
+
+TEST(Autoplay, WinsTheArenaMissionRepeatably) {
+  ScratchDir a, b;
+  int codeA = -1, codeB = -1;
+  nlohmann::json first = PlayArena(a, "--autoplay --seconds 300", codeA);
+  ASSERT_EQ(codeA, 0);
+  ASSERT_TRUE(first.is_object());
+  EXPECT_EQ(first["match_state"], "complete");
+  EXPECT_EQ(first["fail_reason"], "");
+  EXPECT_GT(first["kills"].get<int>(), 0);
+  EXPECT_EQ(first["enemies_to_kill"], 0) << "every enemy to kill is down";
+  EXPECT_GT(first["weapon"]["shots"].get<int>(), 0);
+
+  // The same seed plays the same match.
+  nlohmann::json second = PlayArena(b, "--autoplay --seconds 300", codeB);
+  ASSERT_EQ(codeB, 0);
+  for (auto* s : {&first, &second}) s->erase("wall_time");
+  EXPECT_EQ(first, second);
+}
+
+TEST(Autoplay, IdleStandsUntilTheClockRunsOut) {
+  ScratchDir dir;
+  int code = -1;
+  // The arena's clock is 8:40; long frames get there quickly.
+  nlohmann::json s = PlayArena(dir, "--autoplay idle --frame-time 0.25 --seconds 540", code);
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(s["match_state"], "failed");
+  EXPECT_EQ(s["fail_reason"], "Time");
+  EXPECT_EQ(s["clock"], "00:00");
+  EXPECT_EQ(s["kills"], 0);
+  EXPECT_EQ(s["weapon"]["shots"], 0);
+}
+
+TEST(Autoplay, RefusesAnUnknownMode) {
+  ScratchDir dir;
+  eng::test::GameRun run =
+      eng::test::RunBinary("env", Game("--headless --autoplay sometimes --data-dir " +
+                                       ShellQuote((dir.path() / "data").string())));
+  EXPECT_EQ(run.code, 2);
+  EXPECT_TRUE(run.out.empty());
+}
+
+}  // namespace
