@@ -19,9 +19,12 @@ std::string Game(const std::string& args) {
 }
 
 // A fresh data folder holding a single mission (not the endless one), then the run's summary.
-nlohmann::json PlayArena(const ScratchDir& dir, const std::string& args, int& code) {
+// Without the kit's auto fire the player's own trigger is the only one.
+nlohmann::json PlayArena(const ScratchDir& dir, const std::string& args, int& code,
+                         bool autoFire = true) {
   std::string data = ShellQuote((dir.path() / "data").string());
   eng::test::RunBinary("env", Game("prefs set InfiniteMode string No --data-dir " + data));
+  if (!autoFire) eng::test::RunBinary("env", Game("prefs set AutoFire int 0 --data-dir " + data));
   eng::test::GameRun run = eng::test::RunBinary(
       "env", Game("--headless --scene Environment0 --seed 1 --data-dir " + data + " " + args));
   code = run.code;
@@ -31,7 +34,7 @@ nlohmann::json PlayArena(const ScratchDir& dir, const std::string& args, int& co
 TEST(Autoplay, WinsTheArenaMissionRepeatably) {
   ScratchDir a, b;
   int codeA = -1, codeB = -1;
-  nlohmann::json first = PlayArena(a, "--autoplay --seconds 300", codeA);
+  nlohmann::json first = PlayArena(a, "--autoplay --seconds 300", codeA, false);
   ASSERT_EQ(codeA, 0);
   ASSERT_TRUE(first.is_object());
   EXPECT_EQ(first["match_state"], "complete");
@@ -41,7 +44,7 @@ TEST(Autoplay, WinsTheArenaMissionRepeatably) {
   EXPECT_GT(first["weapon"]["shots"].get<int>(), 0);
 
   // The same seed plays the same match.
-  nlohmann::json second = PlayArena(b, "--autoplay --seconds 300", codeB);
+  nlohmann::json second = PlayArena(b, "--autoplay --seconds 300", codeB, false);
   ASSERT_EQ(codeB, 0);
   for (auto* s : {&first, &second}) s->erase("wall_time");
   EXPECT_EQ(first, second);
