@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
       quietFrames.push_back(ms);
     }
   }
-  if (waves->totalEnemies_Spawned - before != soldiers)
+  // The level's own spawns (a replacement for a soldier killed meanwhile) count too.
+  if (waves->totalEnemies_Spawned - before < soldiers)
     std::printf("  warning: %d of %d soldiers spawned\n", waves->totalEnemies_Spawned - before,
                 soldiers);
   const double quiet = Percentile(quietFrames, 0.5);
