@@ -2,12 +2,14 @@
 // own, and idle it only taps OK and outlasts the clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "tests/support/run_game.hpp"
 #include "tests/support/test_support.hpp"
 
+namespace fs = std::filesystem;
 using eng::test::ScratchDir;
 using eng::test::ShellQuote;
 
@@ -62,6 +64,39 @@ TEST(Autoplay, IdleStandsUntilTheClockRunsOut) {
   EXPECT_EQ(s["clock"], "00:00");
   EXPECT_EQ(s["kills"], 0);
   EXPECT_EQ(s["weapon"]["shots"], 0);
+}
+
+// An objective panel whose OK sits off the screen's centre: only a tap at the button's
+// place lets the frozen start go.
+const char* kPanelScene = R"({"format": "strikeline-scene", "version": 1, "objects": [
+  {"name": "Objectives", "components": [{"type": "OnObjectives", "ObjectivePanel": {"ref": "Canvas/Panel"}}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Panel", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+      {"type": "Image", "color": "#20202080"}], "children": [
+      {"name": "OK", "components": [
+        {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0],
+         "anchoredPosition": [-200, 150], "sizeDelta": [240, 110]},
+        {"type": "Image", "color": "#40a040ff"},
+        {"type": "Button", "onClick": [{"target": {"ref": "Objectives"}, "component": "OnObjectives",
+                                        "method": "OkButtonWork"}]}]}]}]}]})";
+
+TEST(Autoplay, TapsTheObjectivePanelsOk) {
+  ScratchDir dir;
+  const fs::path content = dir.path() / "content";
+  fs::copy(STRIKELINE_SOURCE_DIR_PATH "/content", content, fs::copy_options::recursive);
+  eng::test::WriteBytes(content / "scenes/Panel.scene.json", kPanelScene);
+  eng::test::WriteBytes(content / "build.json", R"({"scenes": ["Panel"]})");
+  auto run = [&](const std::string& autoplay) {
+    eng::test::GameRun r = eng::test::RunBinary(
+        "env",
+        Game("--headless --scene Panel --seconds 3 --content " + ShellQuote(content.string()) +
+             " --data-dir " + ShellQuote((dir.path() / "data").string()) + " " + autoplay));
+    EXPECT_EQ(r.code, 0);
+    return nlohmann::json::parse(r.lastLine, nullptr, false);
+  };
+  EXPECT_EQ(run("")["time_scale"], 0) << "frozen until OK";
+  EXPECT_EQ(run("--autoplay idle")["time_scale"], 1);
 }
 
 TEST(Autoplay, RefusesAnUnknownMode) {
