@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/autoplay.hpp"
 #include "app/instance_lock.hpp"
 #include "app/modules.hpp"
 #include "app/options.hpp"
@@ -424,6 +425,9 @@ int Play(Options& o) {
       std::cerr << "strikeline: " << error << "\n";
       code = 2;
     }
+    // After every module's systems: it runs once the input service has started the frame.
+    if (code == 0 && o.autoplay != AutoplayMode::Off)
+      world.AddSystem(std::make_unique<Autoplayer>(world, o.autoplay));
     if (code == 0 && !StartScene(world, o.scene, error)) {
       std::cerr << "strikeline: " << error << "\n";
       code = 2;

@@ -53,6 +53,8 @@ options:
   --seconds S           stop after S seconds of real (unscaled) time (0..86400)
   --scene NAME|INDEX    start in this scene instead of build index 0
   --input FILE          play a scripted input file (docs/input-script.md)
+  --autoplay [idle]     a simple player: taps OK, shoots enemies in sight, walks to the
+                        nearest; idle taps OK and stands, invulnerable
   --data-dir DIR        where the saved state, logs and analytics live
   --content DIR         the content folder (default: the game's content)
   --audio-out FILE.wav  record the audio mix to a WAV file
@@ -138,6 +140,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         return bad("a scene name or a build index (a whole number from 0)");
     } else if (a == "--input") {
       if (!need(a, o.inputScript)) return false;
+    } else if (a == "--autoplay") {
+      // The mode is optional: a following word that is not a flag is it.
+      o.autoplay = AutoplayMode::Play;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        v = args[++i];
+        if (v == "idle")
+          o.autoplay = AutoplayMode::Idle;
+        else if (v != "play")
+          return bad("play or idle (or nothing)");
+      }
     } else if (a == "--data-dir") {
       if (!need(a, o.dataDirOverride)) return false;
     } else if (a == "--content") {

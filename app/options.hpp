@@ -11,12 +11,16 @@ namespace app {
 
 enum class Mode { Play, Prefs, CheckContent, Help };
 
+// --autoplay: the simple player (app/autoplay.hpp), or idle: taps OK and stands, invulnerable.
+enum class AutoplayMode { Off, Play, Idle };
+
 struct Options {
   Mode mode = Mode::Play;
   eng::EngineOptions engine;
   std::string dataDirOverride;
   std::string scene;  // name or build index; empty = build index 0
   std::string inputScript;
+  AutoplayMode autoplay = AutoplayMode::Off;
   std::optional<long> frames;
   std::optional<double> seconds;
   std::string logLevel = "info";

@@ -1,0 +1,185 @@
+// mission_bench [--runs N] [--soldiers N]
+// 1. "Environment0" loaded headless into a fresh world through its first frame: cold (an
+//    empty data folder, so the navigation mesh is built) and cached (the mesh read back);
+//    median and worst of N runs each (goal: cached median under 100 ms).
+// 2. Soldier spawns through the wave manager: a wave of N enemies from the level's spawn
+//    points, one frame at a time. A spawn's cost is its frame less the median frame without
+//    one (goal: median spawn under 0.5 ms); no frame of the wave over 4 ms.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/modules.hpp"
+#include "engine/core/module.hpp"
+#include "engine/core/world.hpp"
+#include "engine/nav/nav_system.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/random.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "game/mission/wave_manager.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kScene = "Environment0";
+constexpr float kFrame = 1.0f / 60;
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5))];
+}
+
+const char* Met(bool ok) {
+  return ok ? "met" : "NOT met";
+}
+
+struct Game {
+  std::unique_ptr<eng::PrefStore> store = eng::PrefStore::InMemory();
+  eng::EngineOptions options;
+  eng::World world;
+  eng::EngineContext ctx{world, options, {}, nullptr};
+  bool ok = true;
+  explicit Game(const fs::path& dataDir) {
+    eng::Prefs::SetCurrent(store.get());
+    // A single mission, so the wave manager keeps its kill target.
+    store->SetString("InfiniteMode", "No");
+    eng::Random::InitState(1);
+    options.headless = true;
+    options.contentDir = STRIKELINE_CONTENT_DIR;
+    options.dataDir = dataDir.string();
+    std::string error;
+    ok = eng::scene::Install(ctx, error);
+    app::InstallModules(ctx);
+    if (!ok) std::fprintf(stderr, "mission_bench: %s\n", error.c_str());
+  }
+  ~Game() { eng::Prefs::SetCurrent(nullptr); }
+  bool Load() {
+    auto* lib = &world.GetSystem<eng::SceneSystem>()->library();
+    return world.LoadSceneNow(kScene, lib->IndexOf(kScene));
+  }
+};
+
+// Load to the end of the first frame; whether the mesh came from the cache.
+bool TimedLoad(const fs::path& dataDir, double& ms, bool& fromCache) {
+  Game g(dataDir);
+  if (!g.ok) return false;
+  auto t0 = Clock::now();
+  if (!g.Load()) return false;
+  g.world.Frame(kFrame);
+  ms = Ms(Clock::now() - t0);
+  auto* nav = g.world.GetSystem<eng::NavSystem>();
+  fromCache = nav && nav->stats().lastFromCache;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 10, soldiers = 12;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--soldiers")) soldiers = std::max(1, std::atoi(argv[i + 1]));
+  }
+  eng::InitLogging({}, "off", false);
+  eng::Application::SetHeadless(true);
+  const fs::path tmp =
+      fs::temp_directory_path() / ("strikeline-bench-mission-" + std::to_string(getpid()));
+
+  // ---- loads ----
+  std::vector<double> cold, cached;
+  int cacheMisses = 0, coldHits = 0;
+  for (int r = 0; r < runs; ++r) {
+    const fs::path dir = tmp / ("run" + std::to_string(r));
+    fs::create_directories(dir);
+    double ms = 0;
+    bool fromCache = false;
+    if (!TimedLoad(dir, ms, fromCache)) return 1;
+    cold.push_back(ms);
+    coldHits += fromCache;
+    if (!TimedLoad(dir, ms, fromCache)) return 1;
+    cached.push_back(ms);
+    cacheMisses += !fromCache;
+  }
+  const double cachedMedian = Percentile(cached, 0.5);
+  std::printf("%s load to first frame, cold (nav mesh built): median %.1f ms, worst %.1f ms\n",
+              kScene, Percentile(cold, 0.5), Percentile(cold, 1.0));
+  std::printf(
+      "%s load to first frame, nav cache: median %.1f ms, worst %.1f ms over %d runs"
+      " (goal < 100 ms: %s)\n",
+      kScene, cachedMedian, Percentile(cached, 1.0), runs, Met(cachedMedian < 100));
+  if (cacheMisses || coldHits)
+    std::printf("  warning: %d cached load(s) rebuilt the mesh, %d cold load(s) found a cache\n",
+                cacheMisses, coldHits);
+
+  // ---- spawns ----
+  Game g(tmp / "run0");
+  if (!g.ok || !g.Load()) return 1;
+  game::MyNPCWaveManager* waves = game::MyNPCWaveManager::instance;
+  if (!waves) {
+    std::fprintf(stderr, "mission_bench: %s has no wave manager\n", kScene);
+    return 1;
+  }
+  // The level's own templates when it names them; the game's soldiers otherwise.
+  auto& lib = g.world.GetSystem<eng::SceneSystem>()->library();
+  if (waves->typesOfNPC.size() < 2 || !waves->typesOfNPC[1])
+    waves->typesOfNPC = {lib.Prefab("SoldierTeam"), lib.Prefab("SoldierEnemy")};
+  waves->time_BTW_NPC_Spawn = 0.25f;
+  for (int i = 0; i < 30; ++i) g.world.Frame(kFrame);  // settle the level first
+
+  std::vector<double> spawnFrames, quietFrames;
+  double worst = 0;
+  int spawned = 0;
+  const int before = waves->totalEnemies_Spawned;
+  waves->StartCoroutine(waves->SpawnEnemies(soldiers), "SpawnEnemies");
+  // The wave's opening delay (3 s) and then one soldier an interval, with a margin.
+  const int frames = static_cast<int>((4 + (soldiers + 2) * waves->time_BTW_NPC_Spawn) / kFrame);
+  for (int i = 0; i < frames; ++i) {
+    int had = waves->totalEnemies_Spawned;
+    auto t0 = Clock::now();
+    g.world.Frame(kFrame);
+    double ms = Ms(Clock::now() - t0);
+    worst = std::max(worst, ms);
+    int now = waves->totalEnemies_Spawned;
+    if (now > had) {
+      spawnFrames.push_back(ms / (now - had));
+      spawned += now - had;
+    } else {
+      quietFrames.push_back(ms);
+    }
+  }
+  // The level's own spawns (a replacement for a soldier killed meanwhile) count too.
+  if (waves->totalEnemies_Spawned - before < soldiers)
+    std::printf("  warning: %d of %d soldiers spawned\n", waves->totalEnemies_Spawned - before,
+                soldiers);
+  const double quiet = Percentile(quietFrames, 0.5);
+  std::vector<double> costs;
+  for (double f : spawnFrames) costs.push_back(std::max(0.0, f - quiet));
+  const double spawnMedian = Percentile(costs, 0.5);
+  std::printf(
+      "soldier spawn through the wave manager: median %.3f ms, worst %.3f ms over %d spawns"
+      " (frame without a spawn: median %.3f ms) (goal < 0.5 ms: %s)\n",
+      spawnMedian, Percentile(costs, 1.0), spawned, quiet, Met(spawned > 0 && spawnMedian < 0.5));
+  std::printf("wave frames: worst %.3f ms over %d frames (goal: none over 4 ms: %s)\n", worst,
+              frames, Met(worst <= 4));
+
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+  return 0;
+}
