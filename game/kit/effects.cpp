@@ -215,6 +215,15 @@ void ImpactBurst::Update() {
 
 // ---- marks ----
 
+namespace {
+
+bool EvenScale(eng::vec3 s) {
+  float lo = std::min({s.x, s.y, s.z}), hi = std::max({s.x, s.y, s.z});
+  return lo > 0 && hi - lo <= 1e-3f * hi;
+}
+
+}  // namespace
+
 void FadeOutDecals::Reflect(eng::Reflector<FadeOutDecals>& r) {
   r.Field("parentObj", &FadeOutDecals::parentObj)
       .Field("stayTime", &FadeOutDecals::stayTime)
@@ -232,7 +241,11 @@ void FadeOutDecals::Mark(eng::Transform* on) {
   if (auto* d = GetComponent<eng::Decal>()) d->color.a = baseAlpha_;
   parentObj = on ? on->gameObject() : nullptr;
   parentObjTransform = on;
-  transform().SetParent(on, true);
+  // A spun square under a stretched parent (a wall scaled 30 by 5) turns into a long sliver:
+  // ride on the nearest transform that scales evenly instead.
+  eng::Transform* carrier = on;
+  while (carrier && !EvenScale(carrier->lossyScale())) carrier = carrier->parent();
+  transform().SetParent(carrier, true);
 }
 
 void FadeOutDecals::Update() {
@@ -263,20 +276,22 @@ void TracerStreak::Launch(eng::vec3 from, eng::vec3 dir, float distance) {
     line->useWorldSpace = true;
     line->setPositionCount(2);
     line->SetPosition(0, from);
-    line->SetPosition(1, from + dir * std::min(streakLength, distance));
+    line->SetPosition(1, from);
   }
 }
 
 void TracerStreak::Update() {
+  // The streak trails the round: it grows out of the muzzle, so the player sees it leave the
+  // gun, and runs on until its tail has covered the distance too.
   travelled_ += speed * eng::Time::deltaTime();
-  if (travelled_ >= distance_) {
+  float tail = std::max(0.0f, travelled_ - streakLength);
+  if (tail >= distance_) {
     BackToPool(gameObject(), poolIndex);
     return;
   }
   if (auto* line = GetComponent<eng::LineRenderer>()) {
-    float head = std::min(travelled_ + streakLength, distance_);
-    line->SetPosition(0, from_ + dir_ * travelled_);
-    line->SetPosition(1, from_ + dir_ * head);
+    line->SetPosition(0, from_ + dir_ * tail);
+    line->SetPosition(1, from_ + dir_ * std::min(travelled_, distance_));
   }
 }
 

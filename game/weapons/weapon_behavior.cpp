@@ -707,7 +707,8 @@ void WeaponBehavior::Update() {
     // 8. Ammunition read-out.
     for (AmmoText* t : {AmmoText1.get(), AmmoText2.get()}) {
       if (!t) continue;
-      t->ammoGui = bulletsLeft;
+      // Without a magazine (the rocket launcher) the reserve is what is left to fire.
+      t->ammoGui = nonReloadWeapon ? ammo : bulletsLeft;
       t->ammoGui2 = ammo;
       if (meleeSwingDelay == 0 && !unarmed) t->showMags = doReload;
     }

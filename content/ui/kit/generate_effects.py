@@ -41,12 +41,13 @@ def smoke(x, y):
 def bullet_mark(x, y):
     dx, dy = (x - C) / C, (y - C) / C
     r = math.hypot(dx, dy)
-    if r < 0.22:
-        return (12, 10, 8, 255)
-    ring = max(0.0, 1 - abs(r - 0.32) / 0.18)
-    cracks = abs(math.cos(4 * math.atan2(dy, dx) + 0.4)) ** 20 * max(0.0, 1 - r)
-    v = min(1.0, ring * 0.8 + cracks)
-    return (40, 36, 32, clamp(230 * v))
+    # A dark hole with a wide scorched ring: it has to read on a pale wall from across the range.
+    if r < 0.32:
+        return (8, 7, 6, 255)
+    ring = max(0.0, 1 - (r - 0.32) / 0.5) ** 0.7
+    cracks = abs(math.cos(4 * math.atan2(dy, dx) + 0.4)) ** 12 * max(0.0, 1 - r)
+    v = min(1.0, ring * 0.85 + cracks)
+    return (22, 20, 18, clamp(245 * v))
 
 
 def scratch(x, y):

@@ -286,6 +286,58 @@ TEST_F(EffectsWorld, MarksLieOnSolidSurfacesOnlyAndMeleeLeavesScratches) {
   }
 }
 
+// A wall made by stretching a cube: a mark spun on it must stay a square of its own size, and
+// still move with what carries the wall.
+TEST_F(EffectsWorld, AMarkOnAStretchedWallKeepsItsShape) {
+  BuildEffects();
+  GameObject* range = world.CreateObject("Range");
+  GameObject* wall = world.CreateObject("Wall", &range->transform());
+  wall->tag = "Stone";
+  wall->transform().setLocalScale({30, 5, 1});
+  eng::RaycastHit hit;
+  hit.collider = wall->AddComponent<eng::BoxCollider>();
+  hit.point = {0, 1, -0.5f};
+  hit.normal = {0, 0, -1};
+  for (int i = 0; i < 4; ++i) fx->BulletMarks(hit, false);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    GameObject* mark = pool->objRegistry[kMarks].pooledObjs[static_cast<size_t>(i)].get();
+    const eng::Transform& t = mark->transform();
+    vec3 r = t.TransformVector({1, 0, 0}), u = t.TransformVector({0, 1, 0});
+    EXPECT_NEAR(glm::length(r), 1, 1e-3f);
+    EXPECT_NEAR(glm::length(u), 1, 1e-3f);
+    EXPECT_NEAR(glm::dot(r, u), 0, 1e-3f);
+    EXPECT_EQ(mark->GetComponent<game::FadeOutDecals>()->parentObj.get(), wall);
+  }
+  range->transform().setPosition({0, 2, 0});
+  EXPECT_NEAR(pool->objRegistry[kMarks].pooledObjs[0]->transform().position().y, 3, 0.01f);
+}
+
+// The streak trails the round out of the muzzle and is gone once its tail covers the distance.
+TEST_F(EffectsWorld, ATracerGrowsOutOfTheMuzzleAndTrailsTheRound) {
+  BuildEffects();
+  fx->BulletTracers({0, 0, 1}, {0, 1, 0}, 20, 0, false);
+  GameObject* tracer = pool->objRegistry[kTracers].pooledObjs[0].get();
+  auto* streak = tracer->GetComponent<game::TracerStreak>();
+  auto* line = tracer->GetComponent<eng::LineRenderer>();
+  streak->speed = 100;
+  streak->streakLength = 5;
+  struct Case {
+    float at, tail, head;  // seconds after the shot, where the streak lies along the shot
+  };
+  const Case cases[] = {{0.03f, 0, 3}, {0.1f, 5, 10}, {0.22f, 17, 20}};
+  float t0 = eng::Time::time();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    while (eng::Time::time() - t0 < c.at - 1e-4f) Run(1);
+    // Within a frame's travel of where the round and its trail should be.
+    EXPECT_NEAR(line->GetPosition(0).z, c.tail, 1.8f);
+    EXPECT_NEAR(line->GetPosition(1).z, c.head, 1.8f);
+  }
+  RunSeconds(0.05f);
+  EXPECT_FALSE(tracer->activeSelf());
+}
+
 TEST_F(EffectsWorld, EightPelletsInOneBodyGiveAtMostThreeImpacts) {
   BuildEffects();
   kit_test::Soldier s = MakeSoldier("Target", 2, {0, 0, 5});

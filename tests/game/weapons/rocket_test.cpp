@@ -3,6 +3,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/render/particles.hpp"
+#include "game/kit/effects.hpp"
 #include "game/weapons/rocket_launcher.hpp"
 #include "weapon_fixture.hpp"
 
@@ -108,6 +109,18 @@ TEST_F(RocketWorld, TwoPressesInsideTheCoolDownGiveOneMissileAndSpendOneRocket) 
   EXPECT_EQ(tube->ammo, 3);
 }
 
+// The tube holds no magazine: the read-out counts the rockets left, without a reserve.
+TEST_F(RocketWorld, TheReadOutCountsTheRocketsLeft) {
+  BuildLauncher();
+  auto* readOut = world.CreateObject("Ammo")->AddComponent<game::AmmoText>();
+  tube->AmmoText1 = readOut;
+  Run(1);
+  EXPECT_EQ(readOut->ammoGui, 5);
+  EXPECT_FALSE(readOut->showMags);
+  Press();
+  EXPECT_EQ(readOut->ammoGui, 4);
+}
+
 TEST_F(RocketWorld, APressTheWeaponRefusesLaunchesNothing) {
   BuildLauncher();
   weapons->SelectWeaponByDov(10);  // switching again: not ready
@@ -120,9 +133,14 @@ TEST_F(RocketWorld, APressTheWeaponRefusesLaunchesNothing) {
 
 TEST_F(RocketWorld, AMissileIntoAWallExplodesOnceStaysForItsEffectAndIsGone) {
   BuildLauncher();
+  // A springy wall throws the missile back each time its velocity rule drives it in, so an
+  // unguarded missile would touch it again and again.
   GameObject* wall = world.CreateObject("Wall");
   wall->transform().setPosition({0, 0.9f, 8});
-  wall->AddComponent<eng::BoxCollider>()->size = {30, 30, 1};
+  auto* face = wall->AddComponent<eng::BoxCollider>();
+  face->size = {30, 30, 1};
+  face->material.bounciness = 1;
+  face->material.bounceCombine = eng::PhysicMaterialCombine::Maximum;
   kit_test::Soldier s = MakeSoldier("Enemy", 2, {1.5f, 0, 6.5f});
   phys->SyncTransforms();
   Press();
@@ -138,7 +156,9 @@ TEST_F(RocketWorld, AMissileIntoAWallExplodesOnceStaysForItsEffectAndIsGone) {
   // Its blast: the player's kill, as an explosion, so no head shot.
   EXPECT_TRUE(s.body->isDead);
   EXPECT_EQ(counter->HeadSHotCOunter, 0);
-  // Pressed against the wall for 4 s it does not explode again.
+  // Pressed against the wall for 4 s it does not explode again, even with its collider back on
+  // (a missile model whose collider the blast does not reach).
+  for (eng::Collider* c : flying->GetComponentsInChildren<eng::Collider>(true)) c->SetEnabled(true);
   RunSeconds(4);
   EXPECT_EQ(Exploded(), 1);
   EXPECT_TRUE(flying);
