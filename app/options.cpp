@@ -48,7 +48,8 @@ options:
   --headless            no window, no audio device; runs as fast as it can
   --seed N              seed of the random source (0..18446744073709551615); headless
                         default 1, windowed default the clock (logged)
-  --frame-time S        headless frame time in seconds (default 0.016667; 0.0001..1)
+  --frame-time S        frame time in seconds (default 0.016667; 0.0001..1); windowed,
+                        a fixed step instead of the real one
   --frames N            stop after N frames (0..1000000000)
   --seconds S           stop after S seconds of real (unscaled) time (0..86400)
   --scene NAME|INDEX    start in this scene instead of build index 0
@@ -120,6 +121,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!need(a, v)) return false;
       if (!ParseDouble(v, d, kMinFrameTime, kMaxFrameTime)) return bad("seconds from 0.0001 to 1");
       o.engine.frameTime = static_cast<float>(d);
+      o.engine.fixedFrameTime = true;
     } else if (a == "--frames") {
       long n = 0;
       if (!need(a, v)) return false;

@@ -24,9 +24,12 @@ struct EngineOptions {
   std::string dataDir;  // resolved data folder
   uint64_t seed = 1;
   float frameTime = 1.0f / 60.0f;  // headless fixed frame time
-  std::string audioOut;            // record the mix to this WAV file
-  std::string screenshot;          // windowed: write a PNG of the framebuffer
-  float screenshotAt = -1;         // seconds of real time
+  // Windowed runs step by `frameTime` too, however long a frame really takes, so a
+  // screenshot at a given time shows the same moment on any machine.
+  bool fixedFrameTime = false;
+  std::string audioOut;     // record the mix to this WAV file
+  std::string screenshot;   // windowed: write a PNG of the framebuffer
+  float screenshotAt = -1;  // seconds of real time
   int windowWidth = 1280;
   int windowHeight = 720;
   int quality = -1;  // -1 = chosen by the game

@@ -328,6 +328,7 @@ float SdlBackend::NextFrameTime() {
   Uint64 now = SDL_GetPerformanceCounter();
   double dt = (now - last_) / freq;
   last_ = now;
+  if (options_.fixedFrameTime) dt = options_.frameTime;
   int interval = cap > 0 ? 0 : 1;  // uncapped: follow the display
   if (interval != swapInterval_) {
     SDL_GL_SetSwapInterval(interval);

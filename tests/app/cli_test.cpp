@@ -170,6 +170,22 @@ TEST(CommandLine, AScreenshotThatIsNotWrittenFailsTheRun) {
   EXPECT_GT(fs::file_size(s.path / "shot.png"), 0u);
 }
 
+// With --frame-time a window steps by it, not by the wall clock: 12 frames are 3 s of game.
+TEST(CommandLine, AWindowWithAFrameTimeStepsByIt) {
+  Scratch s;
+  Outcome r = RunGame("--scene CoreDemo --frames 12 --frame-time 0.25 --data-dir " +
+                          ShellQuote((s.path / "data").string()),
+                      s.path);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string last;
+  std::istringstream in(r.out);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) last = l;
+  auto j = nlohmann::json::parse(last, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << r.out;
+  EXPECT_NEAR(j["real_time"].get<double>(), 3.0, 1e-3);
+}
+
 // One frame of enormous look axes, mouse motion and a tap at no place, then the arena's head
 // shot: the values are dropped, so the player still turns, aims and kills as without them.
 TEST(ScriptedInput, EnormousAxesLeaveThePlayerInTheWorldAndShooting) {
