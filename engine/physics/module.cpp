@@ -23,11 +23,6 @@ void CheckObjects(const fs::path& file, const std::vector<GameObject*>& roots,
   }
 }
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() > suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 }  // namespace
 
 // Builds every scene and prefab in a scratch world (no callbacks run) and lists the
@@ -35,28 +30,10 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 // loader's to report.
 std::vector<std::string> CheckPhysicalValues(const fs::path& contentDir) {
   std::vector<std::string> out;
-  World scratch;
-  SceneLibrary lib(scratch, contentDir);
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const char* sub : {"prefabs", "scenes"}) {
-    if (!fs::is_directory(contentDir / sub, ec)) continue;
-    for (auto& e : fs::directory_iterator(contentDir / sub, ec)) files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& f : files) {
-    std::string fn = f.filename().string();
-    std::vector<std::string> errors;
-    if (EndsWith(fn, ".prefab.json")) {
-      if (GameObject* root = lib.Prefab(fn.substr(0, fn.size() - 12), &errors))
-        CheckObjects(f, {root}, out);
-    } else if (EndsWith(fn, ".scene.json")) {
-      std::vector<GameObject*> roots;
-      if (!lib.Build(scratch, fn.substr(0, fn.size() - 11), roots, errors)) continue;
-      CheckObjects(f, roots, out);
-      for (GameObject* r : roots) scratch.DiscardDetached(r);
-    }
-  }
+  SceneLibrary::ForEachContentTree(
+      contentDir, [&](const fs::path& f, const std::vector<GameObject*>& roots, bool) {
+        CheckObjects(f, roots, out);
+      });
   return out;
 }
 

@@ -72,6 +72,35 @@ void SceneLibrary::AddFieldCheck(FieldCheck fn) {
   FieldChecks().push_back(std::move(fn));
 }
 
+void SceneLibrary::ForEachContentTree(const fs::path& contentDir, const TreeVisitor& visit) {
+  World scratch;
+  SceneLibrary lib(scratch, contentDir);
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const char* sub : {"prefabs", "scenes"}) {
+    if (!fs::is_directory(contentDir / sub, ec)) continue;
+    for (auto& e : fs::directory_iterator(contentDir / sub, ec)) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  auto stem = [](const std::string& name, const std::string& suffix) {
+    bool has = name.size() > suffix.size() &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return has ? name.substr(0, name.size() - suffix.size()) : std::string();
+  };
+  for (const fs::path& f : files) {
+    const std::string fn = f.filename().string();
+    std::vector<std::string> errors;  // the loader's own check reports these
+    if (std::string name = stem(fn, ".prefab.json"); !name.empty()) {
+      if (GameObject* root = lib.Prefab(name, &errors)) visit(f, {root}, false);
+    } else if (std::string scene = stem(fn, ".scene.json"); !scene.empty()) {
+      std::vector<GameObject*> roots;
+      if (!lib.Build(scratch, scene, roots, errors)) continue;
+      visit(f, roots, true);
+      for (GameObject* r : roots) scratch.DiscardDetached(r);
+    }
+  }
+}
+
 fs::path SceneLibrary::ScenePath(const std::string& name) const {
   return contentDir_ / "scenes" / (name + ".scene.json");
 }

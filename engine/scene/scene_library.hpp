@@ -62,6 +62,13 @@ class SceneLibrary : public SceneLoader {
   // Extra checks over the content folder (animator controllers, input maps, ...).
   static void AddContentCheck(
       std::function<std::vector<std::string>(const std::filesystem::path&)> fn);
+  // For content checks that need the built objects: builds every prefab and scene file of
+  // `contentDir` in a scratch world (no callbacks run), in path order, and hands each tree
+  // to `visit` with its file and whether it is a scene. Files that fail to load are
+  // skipped: the loader's own check reports them.
+  using TreeVisitor = std::function<void(const std::filesystem::path& file,
+                                         const std::vector<GameObject*>& roots, bool scene)>;
+  static void ForEachContentTree(const std::filesystem::path& contentDir, const TreeVisitor& visit);
   // Called by CheckAll for every component field a scene or prefab file gives (overrides
   // included), with ctx naming the file, object and field: asset names are checked here.
   using FieldCheck = std::function<void(const std::string& component, const std::string& field,

@@ -340,11 +340,6 @@ void ShellEjection::OnCollisionEnter(const eng::Collision& c) {
 
 namespace {
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() > suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 void CheckEffectsObjects(const std::filesystem::path& file,
                          const std::vector<eng::GameObject*>& roots, bool scene,
                          std::vector<std::string>& out) {
@@ -408,30 +403,10 @@ void CheckEffectsObjects(const std::filesystem::path& file,
 }  // namespace
 
 std::vector<std::string> CheckEffectsContent(const std::filesystem::path& contentDir) {
-  namespace fs = std::filesystem;
   std::vector<std::string> out;
-  eng::World scratch;
-  eng::SceneLibrary lib(scratch, contentDir);
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const char* sub : {"prefabs", "scenes"}) {
-    if (!fs::is_directory(contentDir / sub, ec)) continue;
-    for (auto& e : fs::directory_iterator(contentDir / sub, ec)) files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& f : files) {
-    std::string fn = f.filename().string();
-    std::vector<std::string> errors;  // the loader's own check reports these
-    if (EndsWith(fn, ".prefab.json")) {
-      if (eng::GameObject* root = lib.Prefab(fn.substr(0, fn.size() - 12), &errors))
-        CheckEffectsObjects(f, {root}, false, out);
-    } else if (EndsWith(fn, ".scene.json")) {
-      std::vector<eng::GameObject*> roots;
-      if (!lib.Build(scratch, fn.substr(0, fn.size() - 11), roots, errors)) continue;
-      CheckEffectsObjects(f, roots, true, out);
-      for (eng::GameObject* r : roots) scratch.DiscardDetached(r);
-    }
-  }
+  eng::SceneLibrary::ForEachContentTree(
+      contentDir, [&](const std::filesystem::path& f, const std::vector<eng::GameObject*>& roots,
+                      bool scene) { CheckEffectsObjects(f, roots, scene, out); });
   return out;
 }
 

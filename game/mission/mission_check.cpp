@@ -69,24 +69,10 @@ void CheckScene(const std::string& file, const std::vector<eng::GameObject*>& ro
 
 std::vector<std::string> CheckMissionContent(const fs::path& contentDir) {
   std::vector<std::string> out;
-  eng::World scratch;
-  eng::SceneLibrary lib(scratch, contentDir);
-  std::vector<fs::path> files;
-  std::error_code ec;
-  if (!fs::is_directory(contentDir / "scenes", ec)) return out;
-  for (auto& e : fs::directory_iterator(contentDir / "scenes", ec)) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  const std::string suffix = ".scene.json";
-  for (const fs::path& f : files) {
-    std::string fn = f.filename().string();
-    if (fn.size() <= suffix.size() || fn.compare(fn.size() - suffix.size(), suffix.size(), suffix))
-      continue;
-    std::vector<eng::GameObject*> roots;
-    std::vector<std::string> errors;  // the loader's own check reports these
-    if (!lib.Build(scratch, fn.substr(0, fn.size() - suffix.size()), roots, errors)) continue;
-    CheckScene("scenes/" + fn, roots, out);
-    for (eng::GameObject* r : roots) scratch.DiscardDetached(r);
-  }
+  eng::SceneLibrary::ForEachContentTree(
+      contentDir, [&](const fs::path& f, const std::vector<eng::GameObject*>& roots, bool scene) {
+        if (scene) CheckScene("scenes/" + f.filename().string(), roots, out);
+      });
   return out;
 }
 

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() > suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Whether the scene's pool hands out objects for entry `index`. A prefab has no pool of
 // its own; the scenes it is placed in are checked instead.
 bool PoolServes(const std::vector<eng::GameObject*>& roots, int index) {
@@ -95,28 +90,10 @@ void CheckObjects(const fs::path& contentDir, const fs::path& file,
 
 std::vector<std::string> CheckWeaponContent(const fs::path& contentDir) {
   std::vector<std::string> out;
-  eng::World scratch;
-  eng::SceneLibrary lib(scratch, contentDir);
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const char* sub : {"prefabs", "scenes"}) {
-    if (!fs::is_directory(contentDir / sub, ec)) continue;
-    for (auto& e : fs::directory_iterator(contentDir / sub, ec)) files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& f : files) {
-    std::string fn = f.filename().string();
-    std::vector<std::string> errors;  // the loader's own check reports these
-    if (EndsWith(fn, ".prefab.json")) {
-      if (eng::GameObject* root = lib.Prefab(fn.substr(0, fn.size() - 12), &errors))
-        CheckObjects(contentDir, f, {root}, false, out);
-    } else if (EndsWith(fn, ".scene.json")) {
-      std::vector<eng::GameObject*> roots;
-      if (!lib.Build(scratch, fn.substr(0, fn.size() - 11), roots, errors)) continue;
-      CheckObjects(contentDir, f, roots, true, out);
-      for (eng::GameObject* r : roots) scratch.DiscardDetached(r);
-    }
-  }
+  eng::SceneLibrary::ForEachContentTree(
+      contentDir, [&](const fs::path& f, const std::vector<eng::GameObject*>& roots, bool scene) {
+        CheckObjects(contentDir, f, roots, scene, out);
+      });
   return out;
 }
 
