@@ -49,10 +49,8 @@ def onsets(x, tlen=256, block=64):
     while (b + 1) * block + tlen < len(x):
         e = sum(v * v for v in x[b * block:(b + 1) * block])
         if e > 4 * prev + 1e-4:
-            # A quieter sound (a case landing) may start the rise a little before the
-            # shot itself: look far enough either side to find the shot's own start.
-            lo = max(0, b * block - 4 * block)
-            hi = min(b * block + 4 * block, len(x) - tlen - 1)
+            lo = max(0, b * block - 2 * block)
+            hi = min(b * block + 2 * block, len(x) - tlen - 1)
             best = max(range(lo, hi + 1), key=corr)
             # A shot is as loud as the first one, give or take: a faint sound shaped like
             # it (a case's clink) is not a shot.
