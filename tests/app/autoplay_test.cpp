@@ -1,5 +1,5 @@
-// The autoplayer through the real binary, in the arena: it wins a single mission on its
-// own, and idle it only taps OK and outlasts the clock.
+// The autoplayer through the real binary, in the first mission environment: it wins a
+// single mission on its own, and idle it only taps OK and outlasts the clock.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,7 +55,7 @@ TEST(Autoplay, WinsTheArenaMissionRepeatably) {
 TEST(Autoplay, IdleStandsUntilTheClockRunsOut) {
   ScratchDir dir;
   int code = -1;
-  // The arena's clock is 8:40; long frames get there quickly.
+  // The first level's clock is 4:00; long frames get there quickly.
   nlohmann::json s = PlayArena(dir, "--autoplay idle --frame-time 0.25 --seconds 540", code);
   ASSERT_EQ(code, 0);
   ASSERT_TRUE(s.is_object());
