@@ -98,8 +98,14 @@ def geometry(plan):
     for name, x, z, sx, h, sz, key, y0 in plan.boxes:
         tag, colour = t[key]
         kids.append(solid(name, x, z, sx, h, sz, tag, colour, y0))
-    return obj("Level", [{"type": "NavMeshStatic", "walkable": True, "includeChildren": True}],
-               kids)
+    out = [obj("Level", [{"type": "NavMeshStatic", "walkable": True, "includeChildren": True}],
+               kids)]
+    if "water" in t:
+        # Open water beyond the quay wall: only seen, never walked.
+        out.append({"name": "Harbour Water", "position": vec(0, -1.2, d / 2 + 31), "scale":
+                    vec(w + 120, 0.2, 60), "components": [{"type": "MeshFilter", "mesh": "Box"},
+                                                          lit(t["water"])]})
+    return out
 
 
 def spawn_points(plan):
@@ -206,15 +212,16 @@ def countdown_cameras(plan):
 
 def mission_ui():
     ok = obj("OkButton", [
-        rect(0, -120, 320, 110),
+        rect(0, 130, 320, 110),
         {"type": "Image", "color": "#2f8f4e"},
         {"type": "Button", "onClick": [{"target": ref("Objectives"), "component": "OnObjectives",
                                         "method": "OkButtonWork"}]},
     ], [obj("Label", [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
                        "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}, text("OK", 48)])])
-    panel = obj("ObjectivePanel", [rect(0, 0, 1000, 420), {"type": "Image", "color": "#1c2330f0"}], [
-        obj("Title", [rect(0, 140, 900, 80), text("OBJECTIVE", 52, "#ffd166")]),
-        obj("ObjectiveText", [rect(0, 30, 900, 140), text("", 36)]),
+    # Canvas units run down the screen: the title on top, OK at the bottom.
+    panel = obj("ObjectivePanel", [rect(0, 0, 1000, 420), {"type": "Image", "color": "#1c2330"}], [
+        obj("Title", [rect(0, -140, 900, 80), text("OBJECTIVE", 52, "#ffd166")]),
+        obj("ObjectiveText", [rect(0, -20, 900, 140), text("", 36)]),
         ok,
     ])
     count = obj("Countdown", [
@@ -332,6 +339,8 @@ def match_ui():
                 "objectiveText": ref("Mission UI/ObjectivePanel/ObjectiveText"),
             },
             "HUD/Crosshair": {"active": False},
+            # Blank until OK starts the level's own clock.
+            "BottomPanelSingle/TimeText": {"Text": {"text": ""}},
             "PlayerCanvas/HealthBar": {"active": False},
         },
     }
@@ -357,7 +366,9 @@ def build(plan, index, extras):
                       "fogStartDistance": fog_start, "fogEndDistance": fog_end,
                       "fogColor": fog_colour, "skyTopColor": sky_top,
                       "skyHorizonColor": sky_horizon, "skyBottomColor": sky_bottom}]),
-        geometry(plan),
+    ]
+    objects += geometry(plan)
+    objects += [
         {"prefab": "Player", "name": "Player Rig", "position": [0, 0, 0]},
         spawn_points(plan),
         routes(plan),
