@@ -133,10 +133,11 @@ std::string Run(const std::string& cmd) {
 // A team match in environment e for `seconds`: the summary line, or null.
 nlohmann::json TeamMatch(const std::string& exe, int e, const fs::path& data, double seconds) {
   const std::string env = std::to_string(e);
-  const std::string tail = " --data-dir " + Quote(data.string()) + " --log-level off 2>/dev/null";
+  const std::string dir = " --data-dir " + Quote(data.string());
+  const std::string tail = dir + " --log-level off 2>/dev/null";
   for (std::string set : {std::string("SelectMode int 1"), std::string("InfiniteMode string No"),
                           "SelectedEnvironment int " + env, env + "Level_Num int " + env})
-    Run(Quote(exe) + " prefs set " + set + tail);
+    Run(Quote(exe) + " prefs set " + set + dir + " >/dev/null 2>&1");
   std::string line = Run(Quote(exe) + " --headless --scene " + SceneOf(e) +
                          " --autoplay --seed 1 --seconds " + std::to_string(seconds) + tail);
   nlohmann::json j = nlohmann::json::parse(line, nullptr, false);

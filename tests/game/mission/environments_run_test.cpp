@@ -1,7 +1,9 @@
 // The generated environments through the real binary: the simple player wins the first
-// level of each, and the content check refuses a copy one kill target short.
+// level of each, a team match in each ends at 30, and the content check refuses a copy
+// one kill target short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -58,6 +60,37 @@ TEST_P(FirstLevel, TheSimplePlayerWinsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, FirstLevel, testing::Range(0, 5));
+
+// Team mode on the environment's own level: both sides fight on their routes until one
+// reaches 30, well inside the clock.
+class TeamMatch : public testing::TestWithParam<int> {};
+
+TEST_P(TeamMatch, EndsWithOneSideAtThirty) {
+  const int e = GetParam();
+  const std::string env = std::to_string(e);
+  ScratchDir dir;
+  const std::string data = ShellQuote((dir.path() / "data").string());
+  for (std::string set : {"SelectMode int 1", "InfiniteMode string No"}) Prefs(data, "set " + set);
+  Prefs(data, "set SelectedEnvironment int " + env);
+  Prefs(data, "set " + env + "Level_Num int " + env);
+  eng::test::GameRun run = eng::test::RunBinary(
+      "env", Game("--headless --scene Environment" + env +
+                  " --autoplay --seed 1 --frame-time 0.05 --seconds 200 --data-dir " + data));
+  ASSERT_EQ(run.code, 0);
+  nlohmann::json s = nlohmann::json::parse(run.lastLine, nullptr, false);
+  ASSERT_TRUE(s.is_object()) << run.lastLine;
+  EXPECT_EQ(s["match_state"], "end_screen") << run.lastLine;
+  EXPECT_EQ(s["level"], e);
+  const int mine = s["my_points"], theirs = s["opponents_points"];
+  EXPECT_EQ(std::max(mine, theirs), 30) << mine << " : " << theirs;
+  EXPECT_LT(std::min(mine, theirs), 30);
+  std::string analytics = eng::test::ReadBytes(dir.path() / "data" / "analytics.jsonl");
+  const std::string event =
+      mine == 30 ? "Multiplayer_Mode_Completed_Env_" : "Multiplayer_Mode_Failed_Env_";
+  EXPECT_NE(analytics.find(event + env), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, TeamMatch, testing::Range(0, 5));
 
 TEST(EnvironmentContent, TheCheckNamesFileObjectAndFieldOfACopyWithNineteenKillTargets) {
   ScratchDir dir;
