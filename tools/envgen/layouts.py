@@ -152,6 +152,7 @@ class Plan:
             [(-0.4 * w, -0.1 * d), (-0.12 * w, 0.2 * d), (-0.38 * w, 0.4 * d)],
             [(0.4 * w, -0.1 * d), (0.12 * w, 0.2 * d), (0.38 * w, 0.4 * d)],
         ]
+        self.gift_boxes = [(-0.1 * w, -0.3 * d), (0.1 * w, 0.35 * d)]
         # The side room: 6 x 5 inside, in the south-east corner, its doorway facing north.
         self.room_centre = (w / 2 - 4.5, -d / 2 + 3.5)
         rx, rz = self.room_centre
@@ -185,7 +186,7 @@ class Plan:
     # ---- named points ----
 
     def named_points(self):
-        pts = list(self.level_starts) + list(self.spawn_points)
+        pts = list(self.level_starts) + list(self.spawn_points) + list(self.gift_boxes)
         for route in self.routes:
             pts += route
         for v in self.spots.values():

@@ -237,9 +237,8 @@ def mission_ui():
 
 
 def gift_boxes(plan):
-    w, d = plan.w, plan.d
     kids = []
-    for i, (x, z) in enumerate([(-0.1 * w, -0.3 * d), (0.1 * w, 0.35 * d)]):
+    for i, (x, z) in enumerate(plan.gift_boxes):
         kids.append({"name": "Gift Box " + str(i + 1), "position": vec(x, 0.4, z),
                      "rotation": vec(0, 20 + 30 * i, 0), "scale": [0.8, 0.8, 0.8],
                      "components": [{"type": "MeshFilter", "mesh": "Box"}, lit("#e0b23a")]})
