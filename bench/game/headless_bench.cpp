@@ -54,9 +54,9 @@ std::string Quote(const std::string& s) {
 // The summary line of one run, or null.
 json RunOnce(const std::string& exe, const fs::path& content, const fs::path& data,
              double seconds) {
-  std::string cmd = Quote(exe) + " --headless --scene Arena --seconds " +
-                    std::to_string(seconds) + " --content " + Quote(content.string()) +
-                    " --data-dir " + Quote(data.string()) + " --log-level off 2>/dev/null";
+  std::string cmd = Quote(exe) + " --headless --scene Arena --seconds " + std::to_string(seconds) +
+                    " --content " + Quote(content.string()) + " --data-dir " +
+                    Quote(data.string()) + " --log-level off 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return nullptr;
   std::string line, last;

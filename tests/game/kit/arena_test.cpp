@@ -41,9 +41,8 @@ struct DataDir {
 
 nlohmann::json PlayArena(const DataDir& dir, double seconds) {
   std::string script = (kSource / "content/scripts/arena_headshot.input").string();
-  std::string line =
-      RunGame("--headless --scene Arena --input " + Quote(script) + " --seconds " +
-              std::to_string(seconds) + " --data-dir " + Quote(dir.path.string()));
+  std::string line = RunGame("--headless --scene Arena --input " + Quote(script) + " --seconds " +
+                             std::to_string(seconds) + " --data-dir " + Quote(dir.path.string()));
   return nlohmann::json::parse(line, nullptr, false);
 }
 
