@@ -3,6 +3,7 @@
 // mission content checks name what a broken copy lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/nav/nav_mesh.hpp"
+#include "engine/physics/collider.hpp"
 #include "game/mission/mission_check.hpp"
 #include "game/mission/wave_manager.hpp"
 #include "game/state/game_configuration.hpp"
@@ -57,7 +59,7 @@ TEST(EnvironmentGenerator, TheCommittedScenesAreWhatTwoFreshRunsWriteByteForByte
 
 // Every spot the generator names, every spawn point, route point and level start: on the
 // mesh and reachable on foot from the first level's start, so no soldier, pickup or
-// player start is walled in.
+// player start is walled in. Spawn triggers stand apart, so the player fills one at most.
 TEST(Environments, EveryMissionPointIsOnOneConnectedNavigationMesh) {
   eng::test::GameRun spots = eng::test::RunBinary("python3", Python("--spots"));
   ASSERT_EQ(spots.code, 0);
@@ -86,7 +88,15 @@ TEST(Environments, EveryMissionPointIsOnOneConnectedNavigationMesh) {
     children("Level Starts");
     children("Spawn Points");
     children("Routes");
-    for (auto& [name, v] : all[static_cast<size_t>(e)].items()) {
+    // The spots the extras hook is promised, with their counts.
+    const json& named = all[static_cast<size_t>(e)];
+    for (const char* one : {"flag_a", "flag_b", "side_room_door", "side_room", "kit", "coins",
+                            "bullets", "grenade_crate", "medkit_crate", "token"})
+      EXPECT_TRUE(named.contains(one) && named[one].size() == 3 && !named[one][0].is_array())
+          << one;
+    EXPECT_EQ(named.value("infinite_starts", json::array()).size(), 3u);
+    EXPECT_EQ(named.value("edge_spawns", json::array()).size(), 6u);
+    for (auto& [name, v] : named.items()) {
       const bool many = v[0].is_array();
       for (size_t i = 0; i < (many ? v.size() : 1); ++i) {
         const json& p = many ? v[i] : v;
@@ -95,6 +105,19 @@ TEST(Environments, EveryMissionPointIsOnOneConnectedNavigationMesh) {
       }
     }
     ASSERT_GT(points.size(), 60u);
+    eng::GameObject* spawns = g.world.Find("Spawn Points");
+    ASSERT_GE(spawns->transform().childCount(), 8);
+    for (int i = 0; i < spawns->transform().childCount(); ++i) {
+      eng::GameObject* a = spawns->transform().GetChild(i)->gameObject();
+      auto* box = a->GetComponent<eng::BoxCollider>();
+      ASSERT_TRUE(box && box->isTrigger) << a->name;
+      for (int k = 0; k < i; ++k) {
+        eng::vec3 d = a->transform().position() - spawns->transform().GetChild(k)->position();
+        // Wider apart than a trigger and a player (1 m) side by side.
+        EXPECT_GT(std::max(std::abs(d.x), std::abs(d.z)), std::max(box->size.x, box->size.z) + 1)
+            << a->name << " and spawn " << k + 1;
+      }
+    }
     eng::NavMeshHit from;
     ASSERT_TRUE(eng::NavMesh::SamplePosition(points[0].second, from, 1.0f));
     for (const auto& [name, at] : points) {
