@@ -148,7 +148,7 @@ nlohmann::json TeamMatch(const std::string& exe, int e, const fs::path& data, do
 
 int main(int argc, char** argv) {
   int runs = 10, soldiers = 12;
-  double matchSeconds = 80;
+  double matchSeconds = 45;
   std::string exe = STRIKELINE_EXE;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
