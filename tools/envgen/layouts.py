@@ -312,7 +312,7 @@ class Plan:
         counter[kind] = counter.get(kind, 0) + 1
         label = kind.capitalize() + " " + str(counter[kind])
         for k, (dx, dz, sx, h, sz, key, y0) in enumerate(parts):
-            name = label if len(parts) == 1 else label + " Part " + str(k + 1)
+            name = label if len(parts) == 1 else label + " Piece " + str(k + 1)
             self.box(name, x + dx, z + dz, sx, h, sz, key, y0)
         self.footprints.append(fp)
         return True
