@@ -49,7 +49,8 @@ options:
   --seed N              seed of the random source (0..18446744073709551615); headless
                         default 1, windowed default the clock (logged)
   --frame-time S        frame time in seconds (default 0.016667; 0.0001..1); windowed,
-                        a fixed step instead of the real one
+                        a fixed step instead of the real one, with the audio clock
+                        on it too (no sound device)
   --frames N            stop after N frames (0..1000000000)
   --seconds S           stop after S seconds of real (unscaled) time (0..86400)
   --scene NAME|INDEX    start in this scene instead of build index 0

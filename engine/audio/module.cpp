@@ -13,7 +13,9 @@ void Install(EngineContext& ctx) {
   Register<AudioListener>();
   AudioOptions o;
   o.contentDir = ctx.options.contentDir;
-  o.useDevice = !ctx.options.headless;
+  // A fixed step is not wall time: the device's clock would run apart from the game's,
+  // and the weapons' rhythm with it. The null device mixes by frames instead.
+  o.useDevice = !ctx.options.headless && !ctx.options.fixedFrameTime;
   o.recordPath = ctx.options.audioOut;
   if (AudioSystem* old = ctx.world.GetSystem<AudioSystem>()) ctx.world.RemoveSystem(old);
   AudioSystem* sys = ctx.world.AddSystem(std::make_unique<AudioSystem>(ctx.world, o));

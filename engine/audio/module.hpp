@@ -7,8 +7,10 @@
 namespace eng::audio {
 
 // Registers AudioSource and AudioListener and adds the AudioSystem: the SDL device when
-// windowed (falling back to the null device with one log line), the null device headless;
-// records to options.audioOut when set. Adds "audio" to the headless summary.
+// windowed (falling back to the null device with one log line), the null device headless
+// and in windowed runs with a fixed frame time (`--frame-time`), so that the audio clock
+// keeps to game frames there too; records to options.audioOut when set. Adds "audio" to the
+// headless summary.
 void Install(EngineContext& ctx);
 
 }  // namespace eng::audio

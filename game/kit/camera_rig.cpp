@@ -16,6 +16,7 @@
 #include "game/kit/ui_glue.hpp"
 #include "game/kit/walker.hpp"
 #include "game/match/game_stat.hpp"
+#include "game/weapons/rocket_launcher.hpp"
 #include "game/weapons/smooth_mouse_look.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 
@@ -76,7 +77,14 @@ void CameraControl::AutoFireRay() {
     }
     return;
   }
-  if (GameStat::instance) GameStat::instance->FireBtnDisable(true);
+  // A launcher cooling down or out of rockets keeps the buttons hidden; showing them here
+  // every frame would switch them on and off again inside each frame of its cool-down.
+  WeaponBehavior* w = CurrentWeaponBehaviorComponent;
+  if (!w && player->PlayerWeaponsComponent)
+    w = player->PlayerWeaponsComponent->CurrentWeaponBehaviorComponent;
+  auto* launcher = w ? w->GetComponent<RocketLauncher>() : nullptr;
+  if (GameStat::instance && !(launcher && launcher->HoldsFireButtons()))
+    GameStat::instance->FireBtnDisable(true);
   player->CrosshairFlag = true;
   kit::SetSprite(player->crosshairUiImage, player->aimingReticle);
 }

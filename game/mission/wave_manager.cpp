@@ -89,6 +89,7 @@ void MyNPCWaveManager::Reflect(eng::Reflector<MyNPCWaveManager>& r) {
       .Method("TimeCounterStart", &MyNPCWaveManager::TimeCounterStart)
       .Method("GameFailrComplete", &MyNPCWaveManager::GameFailrComplete)
       .Coroutine("VictoryDance", &MyNPCWaveManager::VictoryDance)
+      .Coroutine("EnemyDownVoice", &MyNPCWaveManager::EnemyDownVoice)
       .Coroutine("SpawnEnemies", &MyNPCWaveManager::SpawnEnemies)
       .Coroutine("SpwanTeamMember", &MyNPCWaveManager::SpwanTeamMember)
       .Order(1);
@@ -371,6 +372,8 @@ void MyNPCWaveManager::OnAIDie(int factionNo) {
     }
     --totalEnemies_To_Be_Killed;
     if (EnemiesSpawnedOrDue() < LevelKillTarget()) StartEnemySpawns(1);
+    // Each kill gets its own call-out; the last one gets the victory's instead.
+    if (totalEnemies_To_Be_Killed > 0) StartCoroutine(EnemyDownVoice());
     return;
   }
   GameStat* stat = GameStat::instance;
@@ -386,6 +389,14 @@ void MyNPCWaveManager::OnAIDie(int factionNo) {
     }
   }
   TeamOutcome();
+}
+
+eng::Routine MyNPCWaveManager::EnemyDownVoice() {
+  co_await eng::WaitForSeconds(2);
+  // A match that ended in the meantime has its own voice.
+  if (GameStat* stat = GameStat::instance; stat && (stat->isGameComplete || stat->isGameOver))
+    co_return;
+  if (ZarvoSoundManager::_instance) ZarvoSoundManager::_instance->PlaySound("iSR-Enemy_Down");
 }
 
 void MyNPCWaveManager::OnPlayerRespawn() {

@@ -115,11 +115,16 @@ class MyNPCWaveManager : public eng::Behaviour {
   eng::Routine SpwanTeamMember(int numberOfCompanion);
 
   void OnAIDie(int factionNo);
+  // The voice that follows a kill in a single mission while enemies remain, 2 s later.
+  eng::Routine EnemyDownVoice();
   void Check_If_All_Enemies_Dead();
   void LevelComplete();
   eng::Routine VictoryDance();
   void GameFailrComplete();
   int SetGameCompleteTexts();
+  // Left unused: a 1 s count-check loop and a check that would restart the opening wave
+  // with one soldier while fewer than the cap have spawned. OnAIDie already spawns the
+  // next enemy against the cap at every death, so neither has anything left to do.
   void TimeCounterStart() { useTime = true; }
   // The player's own death in team mode, bound to the player's respawn event: back on a
   // spawn point, a point for the opponents and the same 30-point test as a soldier's death.

@@ -41,8 +41,9 @@ void Install(eng::EngineContext& ctx) {
     return nlohmann::json{
         {"moveX", in->moveX}, {"moveY", in->moveY}, {"sprintHold", in->sprintHold}};
   };
-  // The weapon in hand at the end of the run, with its run's shot and reload counts and
-  // where the pellets of its last shot landed; the medical-kit injections of the run.
+  // The weapon in hand at the end of the run, with its run's shot and reload counts, the
+  // farthest its shot pose took the model and where the pellets of its last shot landed;
+  // the medical-kit injections of the run.
   ctx.summary["weapon"] = [] {
     FPSPlayer* p = FPSPlayer::Find();
     PlayerWeapons* inv = p ? p->PlayerWeaponsComponent.get() : nullptr;
@@ -58,6 +59,7 @@ void Install(eng::EngineContext& ctx) {
         {"reloadTime", w->reloadTime},
         {"shots", w->shotsFired},
         {"reloads", w->reloadsDone},
+        {"max_kick_offset", w->maxKickOffset},
         {"last_shot",
          {{"pellets", w->lastShotPellets}, {"distinct_points", static_cast<int>(points.size())}}},
         {"injector",

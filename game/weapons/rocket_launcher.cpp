@@ -65,6 +65,12 @@ void RocketLauncher::FireBtnState(bool status) {
     if (b) b->SetActive(status);
 }
 
+bool RocketLauncher::HoldsFireButtons() const {
+  if (!isActiveAndEnabled()) return false;
+  const WeaponBehavior* w = rocketLauncherWeaponBehaviour.get();
+  return isFire || (w && w->ammo <= 0);
+}
+
 void RocketLauncher::RocketLauncherFire() {
   WeaponBehavior* w = rocketLauncherWeaponBehaviour;
   if (!w || isFire || w->ammo <= 0) return;
@@ -89,7 +95,7 @@ void RocketLauncher::LateUpdate() {
     hiddenForAmmo_ = true;
     FireBtnState(false);
   } else if (isFire) {
-    // The camera rig shows them whenever the crosshair leaves a body: keep them hidden.
+    // Anything that showed them during the frame is undone before it is drawn.
     FireBtnState(false);
   } else if (hiddenForAmmo_ && ammo > seenAmmo_) {
     hiddenForAmmo_ = false;

@@ -39,6 +39,9 @@ class RocketLauncher : public eng::Behaviour {
   void FireBtnState(bool status);
   eng::Routine Wait();
   eng::GameObject* lastMissile() const { return last_.get(); }
+  // While a rocket cools down or none is left, the fire buttons stay hidden: whatever else
+  // would show them (the camera rig off flesh) asks this first.
+  bool HoldsFireButtons() const;
 
   void Awake() override;
   void OnEnable() override;

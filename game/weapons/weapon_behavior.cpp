@@ -1121,6 +1121,10 @@ void WeaponBehavior::LateUpdate() {
                  : 0);
   if (!weaponMesh) return;
   eng::Transform& model = weaponMesh->transform();
+  // Read before the roll below moves it: this is the animator's pose of the shot.
+  if (shotsFired > 0 && Now() - shootStartTime <= fireRate && !Reloading())
+    maxKickOffset =
+        std::max(maxKickOffset, glm::length(model.localPosition() - weaponMeshInitalPos));
   rollNeutralAngle = eng::math::DeltaAngle(model.localEulerAngles().z, rollRot);
   if (p && p->zoomed && !zoomIsBlock)
     model.setLocalPosition(

@@ -395,6 +395,9 @@ class WeaponBehavior : public eng::Behaviour {
   int reloadsDone = 0;
   int lastShotPellets = 0;
   std::vector<eng::vec3> lastShotPoints;  // hit points of the last shot's pellets
+  // The farthest the model's shot pose has taken it from its rest, in units: a kick pose
+  // that throws the gun about shows here.
+  float maxKickOffset = 0;
 
   // Whether this weapon loads a magazine at once (not shell by shell).
   bool MagazineWeapon() const { return bulletsToReload == bulletsPerClip; }

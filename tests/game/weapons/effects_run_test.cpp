@@ -56,4 +56,26 @@ TEST(EffectsRun, ThreePressesLaunchTwoRocketsThatKillTheSoldier) {
   EXPECT_EQ(s["kills"], 1);
 }
 
+// A window with a fixed step keeps the weapons' clock on game frames too: the screenshot
+// run fires on the same frames as the headless one, however fast the machine draws.
+TEST(EffectsRun, AWindowWithAFixedStepShootsOnTheHeadlessRunsFrames) {
+  eng::test::ScratchDir dir;
+  std::string args = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen ";
+  args += "SDL_AUDIODRIVER=dummy timeout 60 ";
+  args += Q(STRIKELINE_BINARY_PATH);
+  args += " --scene WeaponRange --frame-time 0.016667 --seconds 2 --input ";
+  args += Q(kSource / "content/scripts/effects_shot.input");
+  args += " --data-dir ";
+  args += Q(dir.path() / "window");
+  nlohmann::json window =
+      nlohmann::json::parse(eng::test::RunBinary("env", args).lastLine, nullptr, false);
+  nlohmann::json headless = RunRange(dir.path() / "headless", "effects_shot.input", "2");
+  ASSERT_TRUE(window.is_object());
+  ASSERT_TRUE(headless.is_object());
+  EXPECT_NEAR(window["audio"]["dsp_time"].get<double>(), 2.0, 0.02);
+  EXPECT_GE(headless["weapon"]["shots"].get<int>(), 5);
+  EXPECT_EQ(window["weapon"]["shots"], headless["weapon"]["shots"]);
+  EXPECT_EQ(window["effects"]["tracers"], headless["effects"]["tracers"]);
+}
+
 }  // namespace

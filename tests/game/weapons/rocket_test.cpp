@@ -10,6 +10,15 @@
 namespace weapons_test {
 namespace {
 
+// Counts the times its object is switched on.
+class EnableCounter : public eng::Behaviour {
+  SL_COMPONENT(EnableCounter)
+ public:
+  int count = 0;
+  void OnEnable() override { ++count; }
+  static void Reflect(eng::Reflector<EnableCounter>&) {}
+};
+
 class RocketWorld : public WeaponWorld {
  protected:
   game::WeaponBehavior* tube = nullptr;
@@ -201,6 +210,33 @@ TEST_F(RocketWorld, WithoutRocketsTheButtonsStayHiddenUntilRocketsAreBack) {
   EXPECT_EQ(Launched(), 1);
   tube->ammo = 2;
   Run(2);
+  EXPECT_TRUE(button->activeSelf());
+}
+
+// The camera rig shows the match's fire buttons whenever the crosshair is off flesh; while
+// a rocket cools down nothing may switch them on, not even for part of a frame, and they come
+// back at the cool-down's end.
+TEST_F(RocketWorld, NothingShowsTheButtonsBeforeTheCoolDownsEnd) {
+  BuildLauncher();
+  stat->fireBtns = {button};
+  GameObject* wall = world.CreateObject("Wall");
+  wall->transform().setPosition({0, 0.9f, 60});
+  wall->AddComponent<eng::BoxCollider>()->size = {60, 30, 1};
+  phys->SyncTransforms();
+  auto* enables = button->AddComponent<EnableCounter>();
+  button->SetActive(false);
+  Run(1);
+  ASSERT_TRUE(button->activeSelf()) << "the rig shows them off flesh";
+  Press();
+  ASSERT_TRUE(launcher->isFire);
+  int before = enables->count;
+  float launchedAt = eng::Time::time();
+  while (eng::Time::time() < launchedAt + 1.4f) {
+    Run(1);
+    ASSERT_FALSE(button->activeSelf()) << eng::Time::time() - launchedAt << " s into the cool-down";
+  }
+  EXPECT_EQ(enables->count, before) << "switched on and off again inside frames of the cool-down";
+  RunSeconds(0.2f);
   EXPECT_TRUE(button->activeSelf());
 }
 

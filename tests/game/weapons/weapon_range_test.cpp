@@ -98,4 +98,23 @@ TEST(WeaponRange, OneShotgunShotPutsEightPelletsOnTheWall) {
   EXPECT_EQ(s["weapon"]["last_shot"]["distinct_points"], 8);
 }
 
+// Held fire: each shot's pose moves the gun a few centimetres back and up at most, however
+// many shots follow one another. The sniper rifle's 6 cm kick is the largest meant.
+TEST(WeaponRange, HeldFireKeepsEachGunsKickPoseWithinItsBound) {
+  constexpr double kBound = 0.07;  // units (metres) from the model's rest
+  for (int gun : {1, 2, 4, 5, 6}) {
+    eng::test::ScratchDir dir;
+    fs::path data = dir.path() / "data";
+    Pref(data, "Selected_Gun", gun);
+    nlohmann::json s = RunRange(data, kRifleAuto, 5);
+    ASSERT_TRUE(s.is_object()) << gun;
+    const nlohmann::json& w = s["weapon"];
+    ASSERT_EQ(w["number"], gun);
+    ASSERT_GE(w["shots"].get<int>(), 1) << gun;
+    double kick = w["max_kick_offset"].get<double>();
+    EXPECT_GT(kick, 0.005) << gun << ": the shot has its kick pose";
+    EXPECT_LE(kick, kBound) << gun;
+  }
+}
+
 }  // namespace
