@@ -131,6 +131,8 @@ void ItemSelectionManager::OnDestroy() {
 void ItemSelectionManager::OnEnable() {
   Show(itemViewCamera, true);
   Completed_Level = GameConfiguration::GetCompleteLevel();
+  // The buttons fit the entry on view from the first frame the screen shows.
+  InitItem();
 }
 
 void ItemSelectionManager::OnDisable() {
