@@ -9,6 +9,7 @@
 #include "game/kit/player_weapons.hpp"
 #include "game/kit/weapon_ownership.hpp"
 #include "game/match/game_stat.hpp"
+#include "game/player/trigger_controller.hpp"
 #include "game/weapons/weapon_behavior.hpp"
 
 namespace game {
@@ -38,6 +39,12 @@ void GamePlayWeaponSelection::CheckWeapons() {
       weaponButtons[i].mainButton->interactable =
           kit::IsWeaponOwned(eng::Prefs::current(), data, static_cast<int>(i) + 1);
   }
+}
+
+void GamePlayWeaponSelection::SwitchWeapon(int g) {
+  if (!kit::IsWeaponOwned(eng::Prefs::current(), g)) return;
+  if (CustomCharacterController* c = CustomCharacterController::instance.get())
+    c->SwitchUnlockedWeapons(g);
 }
 
 void WeaponBoxGift::Reflect(eng::Reflector<WeaponBoxGift>& r) {

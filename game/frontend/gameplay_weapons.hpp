@@ -29,10 +29,13 @@ class GamePlayWeaponSelection : public eng::Behaviour {
   void OnEnable() override;
   void OnDestroy() override;
   void CheckWeapons();
+  // Button g: the player's controller switches to kit weapon g when he owns it.
+  void SwitchWeapon(int g);
 
   static void Reflect(eng::Reflector<GamePlayWeaponSelection>& r) {
     r.Field("weaponButtons", &GamePlayWeaponSelection::weaponButtons)
-        .Method("CheckWeapons", &GamePlayWeaponSelection::CheckWeapons);
+        .Method("CheckWeapons", &GamePlayWeaponSelection::CheckWeapons)
+        .Method("SwitchWeapon", &GamePlayWeaponSelection::SwitchWeapon);
   }
 };
 

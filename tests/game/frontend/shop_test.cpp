@@ -5,9 +5,11 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/core/time.hpp"
 #include "engine/ui/ui.hpp"
 #include "frontend_test_support.hpp"
 #include "game/frontend/daily_reward.hpp"
+#include "game/frontend/gameplay_weapons.hpp"
 #include "game/frontend/item_selection.hpp"
 #include "game/frontend/main_menu.hpp"
 #include "game/frontend/team_selection.hpp"
@@ -15,7 +17,11 @@
 #include "game/kit/fps_player.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/kit/weapon_ownership.hpp"
+#include "game/match/game_stat.hpp"
+#include "game/mission/mission_hud.hpp"
+#include "game/player/trigger_controller.hpp"
 #include "game/state/game_configuration.hpp"
+#include "game/weapons/weapon_behavior.hpp"
 #include "tests/support/test_support.hpp"
 
 using frontend_test::Game;
@@ -377,3 +383,88 @@ TEST(ShopData, TheGameContentIsValid) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Arena : Game {
+  game::GameStat* stat = nullptr;
+  Arena() {
+    Load("Environment0");
+    Frames(3);
+    stat = game::GameStat::instance.get();
+  }
+  game::WeaponBehavior* Held() {
+    game::FPSPlayer* p = game::FPSPlayer::Find();
+    return p ? p->PlayerWeaponsComponent->CurrentWeaponBehaviorComponent.get() : nullptr;
+  }
+  eng::ui::Button* ButtonAt(const std::string& path) {
+    eng::GameObject* go = world.Find(path);
+    return go ? go->GetComponent<eng::ui::Button>() : nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(ArenaShop, TheListOffersOwnedGunsAndItsShopPausesAndFeedsTheMatch) {
+  Arena a;
+  ASSERT_TRUE(a.stat);
+  a.store->SetInt("Shotgun", 1);
+  a.store->SetInt("Cash", 1000);
+  a.stat->WeaponSelectionPanel();
+  a.Frames(1);
+  for (int g = 1; g <= 7; ++g) {
+    auto* b = a.ButtonAt("Match UI/WeaponSelectionPanel/Gun" + std::to_string(g));
+    ASSERT_TRUE(b) << g;
+    EXPECT_EQ(b->interactable, g == 1 || g == 4) << "gun " << g;
+  }
+  auto* shop = a.world.Find("Match UI/WeaponSelectionPanel/ShopButton");
+  ASSERT_TRUE(shop);
+  shop->GetComponent<eng::ui::Button>()->Click();
+  a.Frames(1);
+  EXPECT_EQ(eng::Time::timeScale(), 0.f);
+  EXPECT_FALSE(a.stat->playerCanvas->activeSelf());
+  EXPECT_FALSE(a.stat->playerCrossHairImage->enabled());
+  EXPECT_EQ(a.world.Find("Match UI/WeaponSelectionPanel/Shop/Next"), nullptr) << "no NEXT here";
+
+  auto* s = a.world.Find("Match UI/WeaponSelectionPanel/Shop")
+                ->GetComponent<game::GernadeMedicSelection>();
+  auto* hud = game::EnemyCounter::instance.get();
+  ASSERT_TRUE(hud && hud->gernadeWeaaponBehaviour);
+  const int ammo = hud->gernadeWeaaponBehaviour->ammo;
+  s->LeftArrow();
+  s->BuyItem();
+  s->RightArrow();
+  s->BuyItem();
+  a.Frames(3);
+  // The HUD copies the grenade weapon's ammo into the store every frame: it took the grenade.
+  EXPECT_EQ(hud->gernadeWeaaponBehaviour->ammo, ammo + 1);
+  EXPECT_EQ(a.store->GetInt("TotalGernades"), ammo + 1);
+  EXPECT_EQ(game::CustomCharacterController::instance->totalMedicKitsAvailable,
+            a.store->GetInt("TotalMedicKits"));
+  EXPECT_EQ(a.store->GetInt("TotalMedicKits"), 1);
+  EXPECT_EQ(a.store->GetInt("Cash"), 1000 - 300 - 250);
+  s->Back();
+  EXPECT_EQ(eng::Time::timeScale(), 1.f);
+  EXPECT_TRUE(a.stat->playerCanvas->activeSelf());
+  EXPECT_TRUE(a.stat->playerCrossHairImage->enabled());
+}
+
+TEST(ArenaShop, TheGiftBoxGivesABoxGunWithoutOwningItAndCloses) {
+  Arena a;
+  ASSERT_TRUE(a.stat);
+  eng::GameObject* box = a.world.CreateObject("Box");
+  a.stat->giftBoxes = {eng::Ref<eng::GameObject>(box)};
+  a.stat->weaponGiftPanel->SetActive(true);
+  auto* gift = a.stat->weaponGiftPanel->GetComponent<game::WeaponBoxGift>();
+  ASSERT_TRUE(gift);
+  EXPECT_TRUE(a.ButtonAt("Match UI/WeaponGiftPanel/Gun1")->interactable) << "owned";
+  EXPECT_TRUE(a.ButtonAt("Match UI/WeaponGiftPanel/Gun3")->interactable) << "a box gun";
+  EXPECT_FALSE(a.ButtonAt("Match UI/WeaponGiftPanel/Gun5")->interactable);
+  gift->SelectWeapon(5);
+  EXPECT_TRUE(a.stat->weaponGiftPanel->activeSelf()) << "a gun the box does not offer";
+  a.ButtonAt("Match UI/WeaponGiftPanel/Gun3")->Click();
+  EXPECT_FALSE(a.stat->weaponGiftPanel->activeSelf());
+  EXPECT_FALSE(box->activeSelf()) << "the boxes hide";
+  ASSERT_TRUE(a.RunUntil([&] { return a.Held() && a.Held()->weaponNumber == 3; }, 10.0));
+  EXPECT_FALSE(a.store->HasKey("PickupGun")) << "given for the match, not bought";
+}
