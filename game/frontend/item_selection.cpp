@@ -495,10 +495,17 @@ void PreviewStage::OnDisable() {
 
 void ShowWhileEnabled::OnEnable() {
   for (auto& o : objects) Show(o, true);
+  for (auto& h : hide)
+    if (h && h->activeSelf()) {
+      h->SetActive(false);
+      hidden_.push_back(h);
+    }
 }
 
 void ShowWhileEnabled::OnDisable() {
   for (auto& o : objects) Show(o, false);
+  for (auto& h : hidden_) Show(h, true);
+  hidden_.clear();
 }
 
 void PreviewStage::Update() {

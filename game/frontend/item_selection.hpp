@@ -150,16 +150,21 @@ class PreviewStage : public eng::Behaviour {
   }
 };
 
-// Shows its objects (a panel's preview camera) while its own object is active.
+// Shows its objects (a panel's preview camera) while its own object is active, and hides
+// `hide` (the panel beneath, seen through the preview) meanwhile, restoring only what it hid.
 class ShowWhileEnabled : public eng::Behaviour {
   SL_COMPONENT(ShowWhileEnabled)
  public:
   std::vector<eng::Ref<eng::GameObject>> objects;
+  std::vector<eng::Ref<eng::GameObject>> hide;
   void OnEnable() override;
   void OnDisable() override;
   static void Reflect(eng::Reflector<ShowWhileEnabled>& r) {
-    r.Field("objects", &ShowWhileEnabled::objects);
+    r.Field("objects", &ShowWhileEnabled::objects).Field("hide", &ShowWhileEnabled::hide);
   }
+
+ private:
+  std::vector<eng::Ref<eng::GameObject>> hidden_;
 };
 
 }  // namespace game

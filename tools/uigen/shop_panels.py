@@ -89,9 +89,7 @@ def backdrop():
     parts = [(0, 0, 1920, y), (0, y + h, 1920, 1080 - y - h), (0, y, x, h),
              (x + w, y, 1920 - x - w, h)]
     return [{"name": "Shade%d" % i, "components": [rt(*p), image("#0b1320f0", hits=False)]}
-            for i, p in enumerate(parts)] + [
-        {"name": "Frame", "components": [rt(x - 6, y - 6, w + 12, h + 12),
-                                         image("#e07a1f40", hits=False)]}]
+            for i, p in enumerate(parts)]
 
 
 def screen(name, title, children, comps=None):
@@ -152,14 +150,14 @@ def weapon_screen():
              bar_row("Accuracy", "ACCURACY", 460) + bar_row("Scope", "SCOPE", 540) +
              bar_row("Range", "RANGE", 620))
     kids = [
-        label("ItemName", "", 1100, 170, 780, 110, size=56, align=3, color="#ffd54f"),
+        label("ItemName", "", 1100, 170, 430, 110, size=48, align=3, color="#ffd54f"),
         {"name": "Entries", "components": [fill()], "children": entries},
     ] + stats + [
         button("Prev", "<", 60, 560, 144, 144, [call(WEAPONS, comp, "OnPrevItemClick")],
                size=64),
         button("NextGun", ">", 916, 560, 144, 144, [call(WEAPONS, comp, "OnNextItemClick")],
                size=64),
-        {"name": "PriceTag", "components": [rt(1100, 820, 320, 72), image("#000000a0", hits=False)],
+        {"name": "PriceTag", "components": [rt(1540, 190, 320, 72), image("#000000a0", hits=False)],
          "children": [label("Price", "", 0, 0, 320, 72, size=40, color="#ffd54f")]},
         button("Buy", "BUY", 1100, 900, 320, 144, color=GREEN, size=52),
         button("Select", "SELECT", 1540, 900, 320, 144, color=ORANGE, size=52),
@@ -236,7 +234,8 @@ def shop_panel():
         "_TextCoinsTotal": {"ref": SHOP + "/Coins"},
         "nextButton": {"ref": SHOP + "/Next"},
     }
-    show = {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/ShopCamera"}]}
+    show = {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/ShopCamera"}],
+            "hide": [{"ref": "Canvas/MainPanel"}]}
     return screen("ShopPanel", "GRENADES AND MEDIKITS", kids, comps=[shop_comp, show])
 
 
@@ -288,7 +287,8 @@ def squad_panel(menu_call):
         "Names": [{"ref": "%s/Members/Member%d/Name" % (SQUAD, i)} for i in range(len(members))],
         "selectBtn": {"ref": SQUAD + "/Select"}, "purchaseBtn": {"ref": SQUAD + "/Buy"},
     }
-    show = {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/SquadCamera"}]}
+    show = {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/SquadCamera"}],
+            "hide": [{"ref": "Canvas/MainPanel"}]}
     return screen("SquadPanel", "SQUAD", kids, comps=[team, show])
 
 
@@ -344,6 +344,6 @@ def preview_stage(cover):
     return {"name": STAGE, "position": [0, -200, 0], "children": [
         {"name": "Light", "rotation": [35, -30, 0],
          "components": [{"type": "Light", "intensity": 1.2, "color": "#fff4e0"}]},
-        stage_camera("WeaponCamera", 0, guns, 1.6, cover),
+        stage_camera("WeaponCamera", 0, guns, 1.0, cover),
         stage_camera("ShopCamera", 10, shop, 1.0, cover),
-        stage_camera("SquadCamera", 20, squad, 4.2, cover)]}
+        stage_camera("SquadCamera", 20, squad, 3.4, cover)]}
