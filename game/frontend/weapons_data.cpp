@@ -7,6 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "engine/core/reflect.hpp"
+#include "engine/scene/scene_library.hpp"
+#include "game/frontend/gameplay_weapons.hpp"
+#include "game/frontend/item_selection.hpp"
+#include "game/frontend/team_selection.hpp"
+
 namespace game {
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -202,13 +208,70 @@ ShopData LoadShopData(const fs::path& contentDir, std::vector<std::string>* erro
   return out;
 }
 
+namespace {
+
+// Screens whose lists run past the data file's: the extra entries could never be sold.
+void CheckLists(const fs::path& file, const std::vector<eng::GameObject*>& roots,
+                const WeaponsData& guns, const ShopData& shop, std::vector<std::string>& out) {
+  auto report = [&](const eng::Component* c, const char* field, size_t have, size_t limit,
+                    const char* what) {
+    std::string line = file.string();
+    line += ": object \"";
+    line += eng::PathOf(c->gameObject());
+    line += "\": ";
+    line += field;
+    line += ": ";
+    line += std::to_string(have);
+    line += " entries, ";
+    line += what;
+    line += " ";
+    line += std::to_string(limit);
+    out.push_back(std::move(line));
+  };
+  const size_t nGuns = guns.weaponsList.size(), nMembers = shop.members.size();
+  for (eng::GameObject* root : roots) {
+    for (auto* m : root->GetComponentsInChildren<ItemSelectionManager>(true)) {
+      if (m->itemsList.size() > nGuns)
+        report(m, "ItemSelectionManager.itemsList", m->itemsList.size(), nGuns,
+               "the weapon list has");
+      if (m->selectedIndicator.size() < m->itemsList.size())
+        report(m, "ItemSelectionManager.selectedIndicator", m->selectedIndicator.size(),
+               m->itemsList.size(), "needs one per item:");
+    }
+    for (auto* t : root->GetComponentsInChildren<TeamSelection>(true)) {
+      if (t->itemsList.size() > nMembers)
+        report(t, "TeamSelection.itemsList", t->itemsList.size(), nMembers, "the squad has");
+      if (t->selectedIndicator.size() < t->itemsList.size())
+        report(t, "TeamSelection.selectedIndicator", t->selectedIndicator.size(),
+               t->itemsList.size(), "needs one per member:");
+      if (t->Names.size() < t->itemsList.size())
+        report(t, "TeamSelection.Names", t->Names.size(), t->itemsList.size(),
+               "needs one per member:");
+    }
+    for (auto* g : root->GetComponentsInChildren<GamePlayWeaponSelection>(true))
+      if (g->weaponButtons.size() > nGuns)
+        report(g, "GamePlayWeaponSelection.weaponButtons", g->weaponButtons.size(), nGuns,
+               "the weapon list has");
+    for (auto* g : root->GetComponentsInChildren<WeaponBoxGift>(true))
+      if (g->weaponButtons.size() > nGuns)
+        report(g, "WeaponBoxGift.weaponButtons", g->weaponButtons.size(), nGuns,
+               "the weapon list has");
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> CheckShopContent(const fs::path& contentDir) {
   std::vector<std::string> errors;
   // A content folder without the shop (a test's small one) has nothing to check.
   std::error_code ec;
   if (!fs::is_directory(contentDir / "data", ec)) return errors;
-  LoadWeaponsData(contentDir, &errors);
-  LoadShopData(contentDir, &errors);
+  const WeaponsData guns = LoadWeaponsData(contentDir, &errors);
+  const ShopData shop = LoadShopData(contentDir, &errors);
+  eng::SceneLibrary::ForEachContentTree(
+      contentDir, [&](const fs::path& f, const std::vector<eng::GameObject*>& roots, bool) {
+        CheckLists(f, roots, guns, shop, errors);
+      });
   return errors;
 }
 

@@ -339,15 +339,6 @@ TEST(ShopData, BadEntriesAreNamedByTheCheckAndNotSold) {
   std::ofstream(dir / "data/shop.json") << R"({"gernadePrice": 300, "medicKitPrice": -1,
     "members": [{"memberName": "Phoniex", "memberPrice": 0, "healthValue": 1.5,
                  "damageValue": 0, "fireRateValue": 0, "accuracyValue": 0}]})";
-  const auto errors = game::CheckShopContent(dir.path());
-  const std::vector<std::string> want = {
-      "content/data/weapons.json: weaponsList[1] \"Pistol\": priceCoins: price -5 is outside 0 "
-      "to 1000000000",
-      "content/data/weapons.json: weaponsList[1] \"Pistol\": accuracyValue: value 140 is outside "
-      "0 to 100",
-      "content/data/shop.json: shop: medicKitPrice: price -1 is outside 0 to 1000000000",
-      "content/data/shop.json: members[0] \"Phoniex\": healthValue: value 1.5 is outside 0 to 1"};
-  EXPECT_EQ(errors, want);
 
   const WeaponsData guns = game::LoadWeaponsData(dir.path(), nullptr);
   ASSERT_EQ(guns.weaponsList.size(), 2u);
@@ -357,6 +348,23 @@ TEST(ShopData, BadEntriesAreNamedByTheCheckAndNotSold) {
 
   // On the weapon screen an entry with bad data is shown without BUY, and a tap buys nothing.
   Menu m(false);
+  // A gift box with more buttons than the list has guns.
+  std::filesystem::create_directories(dir / "prefabs");
+  std::ofstream(dir / "prefabs/Gift.prefab.json")
+      << R"({"format": "strikeline-prefab", "version": 1, "root": {"name": "Gift",
+    "components": [{"type": "WeaponBoxGift", "weaponButtons": [{}, {}, {}]}]}})";
+  const auto errors = game::CheckShopContent(dir.path());
+  const std::vector<std::string> want = {
+      "content/data/weapons.json: weaponsList[1] \"Pistol\": priceCoins: price -5 is outside 0 "
+      "to 1000000000",
+      "content/data/weapons.json: weaponsList[1] \"Pistol\": accuracyValue: value 140 is outside "
+      "0 to 100",
+      "content/data/shop.json: shop: medicKitPrice: price -1 is outside 0 to 1000000000",
+      "content/data/shop.json: members[0] \"Phoniex\": healthValue: value 1.5 is outside 0 to 1",
+      (dir / "prefabs/Gift.prefab.json").string() +
+          ": object \"Gift\": WeaponBoxGift.weaponButtons: 3 entries, the weapon list has 2"};
+  EXPECT_EQ(errors, want);
+
   WeaponsData::SetShared(guns);
   m.store->SetInt("Cash", 1000);
   auto* w = m.Weapons();
