@@ -476,3 +476,24 @@ TEST(ArenaShop, TheGiftBoxGivesABoxGunWithoutOwningItAndCloses) {
   ASSERT_TRUE(a.RunUntil([&] { return a.Held() && a.Held()->weaponNumber == 3; }, 10.0));
   EXPECT_FALSE(a.store->HasKey("PickupGun")) << "given for the match, not bought";
 }
+
+TEST(ArenaShop, TheMatchStartsWithTheChosenGunOnlyWhenItIsOwned) {
+  const struct {
+    int chosen;
+    bool owned;
+    int drawn;
+  } cases[] = {{5, false, 1}, {5, true, 5}, {1, false, 1}};
+  for (const auto& c : cases) {
+    Game g;
+    g.store->SetInt("Selected_Gun", c.chosen);
+    if (c.owned) g.store->SetInt("Sniper", 1);
+    g.Load("Environment0");
+    auto held = [] {
+      game::FPSPlayer* p = game::FPSPlayer::Find();
+      auto* w = p ? p->PlayerWeaponsComponent->CurrentWeaponBehaviorComponent.get() : nullptr;
+      return w ? w->weaponNumber : 0;
+    };
+    ASSERT_TRUE(g.RunUntil([&] { return held() != 0; }, 10.0));
+    EXPECT_EQ(held(), c.drawn) << "chosen " << c.chosen << (c.owned ? " owned" : " not owned");
+  }
+}
