@@ -131,8 +131,14 @@ void ItemSelectionManager::OnDestroy() {
 void ItemSelectionManager::OnEnable() {
   Show(itemViewCamera, true);
   Completed_Level = GameConfiguration::GetCompleteLevel();
-  // The buttons fit the entry on view from the first frame the screen shows.
-  InitItem();
+  // Set up as the screen first shows rather than a frame later, so a tap in that frame is
+  // not undone; later showings fit the buttons to the entry on view.
+  if (!shown_) {
+    shown_ = true;
+    FirstShow();
+  } else {
+    InitItem();
+  }
 }
 
 void ItemSelectionManager::OnDisable() {
@@ -143,7 +149,7 @@ int ItemSelectionManager::Entries() const {
   return static_cast<int>(itemsList.size());
 }
 
-void ItemSelectionManager::Start() {
+void ItemSelectionManager::FirstShow() {
   const WeaponsData& data = WeaponsData::Shared();
   {
     // The screen's defaults: the rifle until the player confirms, and owned-from-start
@@ -359,13 +365,15 @@ void GernadeMedicSelection::Awake() {
 }
 
 void GernadeMedicSelection::OnEnable() {
+  // The first view is set as the shop first shows, not a frame later: a tap on an arrow in
+  // that frame must not be undone.
+  if (!viewSet_) {
+    viewSet_ = true;
+    totalGernade = GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_GRENADE, 0);
+    totalMedic = GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_MEDIKIT, 0);
+    LeftArrow();
+  }
   RefreshBalance();
-}
-
-void GernadeMedicSelection::Start() {
-  totalGernade = GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_GRENADE, 0);
-  totalMedic = GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_MEDIKIT, 0);
-  LeftArrow();
 }
 
 void GernadeMedicSelection::Update() {

@@ -60,7 +60,6 @@ class ItemSelectionManager : public eng::Behaviour {
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
-  void Start() override;
   void OnDestroy() override;
 
   void NewGunSelectON(int num);
@@ -85,6 +84,9 @@ class ItemSelectionManager : public eng::Behaviour {
 
  private:
   int Entries() const;
+  // The screen's defaults and first entry, as it first shows.
+  void FirstShow();
+  bool shown_ = false;
   std::vector<eng::RoutineHandle> bars_;
 };
 
@@ -102,7 +104,6 @@ class GernadeMedicSelection : public eng::Behaviour {
 
   void Awake() override;
   void OnEnable() override;
-  void Start() override;
   void Update() override;
 
   void LeftArrow();
@@ -118,6 +119,7 @@ class GernadeMedicSelection : public eng::Behaviour {
  private:
   void RefreshBalance();
   bool sellable_[2] = {true, true};
+  bool viewSet_ = false;
 };
 
 // Coins from a sale; nothing in this game sells coins, so nothing binds it.
