@@ -490,15 +490,19 @@ void StoreManager::AddCoin(int a) {
 }
 
 void PreviewStage::OnEnable() {
-  ++showing;
+  if (std::find(showing.begin(), showing.end(), this) == showing.end()) showing.push_back(this);
   for (auto& c : cover) Show(c, false);
 }
 
 void PreviewStage::OnDisable() {
+  std::erase(showing, this);
   // One screen's camera may go off after the next one's came on.
-  if (--showing > 0) return;
-  showing = 0;
+  if (!showing.empty()) return;
   for (auto& c : cover) Show(c, true);
+}
+
+void PreviewStage::OnDestroy() {
+  std::erase(showing, this);
 }
 
 void ShowWhileEnabled::OnEnable() {

@@ -138,12 +138,13 @@ class StoreManager : public eng::Behaviour {
 class PreviewStage : public eng::Behaviour {
   SL_COMPONENT(PreviewStage)
  public:
-  static inline int showing = 0;  // preview cameras active now
+  static inline std::vector<PreviewStage*> showing;  // preview cameras active now
   std::vector<eng::Ref<eng::GameObject>> cover;
   float spin = 40;  // degrees a second for the model on view
   std::vector<eng::Ref<eng::GameObject>> turntables;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void Update() override;
   static void Reflect(eng::Reflector<PreviewStage>& r) {
     r.Field("cover", &PreviewStage::cover)

@@ -58,7 +58,7 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<StoreManager>();
   eng::Register<PreviewStage>();
   eng::Register<ShowWhileEnabled>();
-  PreviewStage::showing = 0;
+  PreviewStage::showing.clear();
   eng::Register<TeamSelection>();
   eng::Register<GamePlayWeaponSelection>();
   eng::Register<WeaponBoxGift>();

@@ -497,3 +497,19 @@ TEST(ArenaShop, TheMatchStartsWithTheChosenGunOnlyWhenItIsOwned) {
     EXPECT_EQ(held(), c.drawn) << "chosen " << c.chosen << (c.owned ? " owned" : " not owned");
   }
 }
+
+TEST(PreviewStage, TheMenuPictureStepsAsideWhileAnyPreviewShows) {
+  Menu m;
+  EXPECT_TRUE(m.Shown("Canvas/Backdrop"));
+  auto* w = m.Weapons();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(m.Shown("PreviewStage/WeaponCamera"));
+  EXPECT_FALSE(m.Shown("Canvas/Backdrop"));
+  // On to the shop: its camera comes on before the weapon screen's goes off.
+  w->OnSelectBtnClick();
+  EXPECT_FALSE(m.Shown("PreviewStage/WeaponCamera"));
+  EXPECT_TRUE(m.Shown("PreviewStage/ShopCamera"));
+  EXPECT_FALSE(m.Shown("Canvas/Backdrop"));
+  m.menu->HidePanel(m.Object("Canvas/ShopPanel"));
+  EXPECT_TRUE(m.Shown("Canvas/Backdrop"));
+}
