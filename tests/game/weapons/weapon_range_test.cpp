@@ -107,6 +107,9 @@ TEST(WeaponRange, HeldFireKeepsEachGunsKickPoseWithinItsBound) {
     eng::test::ScratchDir dir;
     fs::path data = dir.path() / "data";
     Pref(data, "Selected_Gun", gun);
+    // Guns the player does not own start as the rifle.
+    static const char* const kKeys[] = {"Rifle", "Pistol", "PickupGun", "Shotgun", "Sniper", "SMG"};
+    Pref(data, kKeys[gun - 1], 1);
     nlohmann::json s = RunRange(data, kRifleAuto, 5);
     ASSERT_TRUE(s.is_object()) << gun;
     const nlohmann::json& w = s["weapon"];
