@@ -5,6 +5,7 @@
 #include "game/frontend/boot.hpp"
 #include "game/frontend/countdown_mm.hpp"
 #include "game/frontend/daily_reward.hpp"
+#include "game/frontend/generic_popup.hpp"
 #include "game/frontend/level_manager.hpp"
 #include "game/frontend/level_selection.hpp"
 #include "game/frontend/loading.hpp"
@@ -32,6 +33,12 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<TopBarGameplay>();
   eng::Register<CountDownMM>();
   eng::Register<DailyRewards>();
+  eng::Register<GenericPopup>();
+  // The message box's text while it shows, "" when hidden.
+  ctx.summary["popup"] = [] {
+    GenericPopup* p = GenericPopup::instance.get();
+    return p ? nlohmann::json(p->ShownMessage()) : nlohmann::json(nullptr);
+  };
   // The panel in front while a menu is loaded.
   ctx.summary["menu_panel"] = [] {
     MainMenuController* m = MainMenuController::instance.get();
