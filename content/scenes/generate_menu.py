@@ -9,8 +9,11 @@ files exist. Run it after changing it and commit the scenes.
 """
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "uigen"))
+import talents_panel  # noqa: E402
 PREFABS = os.path.join(HERE, "..", "prefabs")
 
 ORANGE, BLUE, RED, GREEN, DARK = "#e07a1f", "#2c4a5a", "#5a2c2c", "#2f6b3a", "#0b1320"
@@ -334,7 +337,7 @@ def main_menu():
         main_panel(), mode_panel(), level_panel(), weapon_screen(),
         titled("ShopPanel", "GRENADES AND MEDIKITS", "Canvas/ShopPanel"),
         titled("SquadPanel", "SQUAD", "Canvas/SquadPanel"),
-        titled("TalentsPanel", "TALENTS", "Canvas/TalentsPanel"),
+        *talents_panel.objects(),
         profile_panel(),
         titled("SettingsPanel", "SETTINGS", "Canvas/SettingsPanel"),
     ] + countdown_panels()
