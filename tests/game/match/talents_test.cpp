@@ -227,6 +227,24 @@ TEST_F(Talents, AFailedRecheckAfterTheSpinShowsTheMessageAndFreesTheButton) {
   EXPECT_EQ(Message(), "");
 }
 
+TEST_F(Talents, LeavingTheScreenMidSpinChargesNothingAndTheNextVisitCanBuy) {
+  GameConfiguration::setTotalCash(800);
+  Open({500});
+  tm->upgradeBtn->Click();
+  ASSERT_TRUE(tm->spinning());
+  for (int i = 0; i < 10; ++i) w->Frame(kFrame);
+  panel->SetActive(false);  // BACK
+  for (int i = 0; i < 60; ++i) w->Frame(kFrame);
+  EXPECT_EQ(GameConfiguration::getTotalCash(), 800);
+  EXPECT_EQ(Get("PriceIndex"), 0);
+  panel->SetActive(true);
+  w->Frame(kFrame);
+  EXPECT_TRUE(Enabled());
+  for (const game::TalentTile& t : tm->itemsList) EXPECT_FALSE(t.highlightImages->activeSelf());
+  ASSERT_TRUE(Upgrade());
+  EXPECT_EQ(GameConfiguration::getTotalCash(), 300);
+}
+
 TEST_F(Talents, TheBalanceDecides) {
   struct Case {
     const char* what;
