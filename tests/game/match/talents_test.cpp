@@ -2,6 +2,7 @@
 // the message box, over an in-memory store.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <numeric>
 
@@ -43,7 +44,8 @@ class Talents : public ::testing::Test {
     return w->CreateObject("text", &parent->transform())->AddComponent<eng::Text>();
   }
   // A fresh world with the screen built and shown (the panel opening).
-  TalentsManager* Open(std::vector<int> prices) {
+  TalentsManager* Open(std::vector<int> prices,
+                       const std::function<void(TalentsManager&)>& tweak = {}) {
     w = std::make_unique<eng::World>();
     eng::GameObject* box = w->CreateObject("Popup");
     popup = box->AddComponent<game::GenericPopup>();
@@ -76,6 +78,7 @@ class Talents : public ::testing::Test {
     tm->upgradeBtn->onClick.AddListener([this] { tm->UpgradeBtnClick(); });
     tm->unlockedPopup = w->CreateObject("Unlocked", &panel->transform());
     tm->unlockedPopup->SetActive(false);
+    if (tweak) tweak(*tm);
     w->Frame(kFrame);
     panel->SetActive(true);
     w->Frame(kFrame);
@@ -326,6 +329,22 @@ TEST_F(Talents, HandEditedStoreValuesReadWithinTheirRange) {
       EXPECT_EQ(tm->itemsList[0].itemsLvlText->text, "Lvl 4");
     }
   }
+}
+
+TEST_F(Talents, APriceBelowZeroEndsTheListAndATileShortOfValuesIsNeverPicked) {
+  GameConfiguration::setTotalCash(10000);
+  for (int i = 1; i < TalentsManager::kTalents; ++i) Own(i, 4);
+  // Only tile 0 is open, and the scene gives it four combat values.
+  Open({100, -5, 300}, [](TalentsManager& t) { t.itemsList[0].itemsCombatLvl.pop_back(); });
+  EXPECT_EQ(Price(), "Full");
+  EXPECT_FALSE(Upgrade());
+
+  eng::Prefs::DeleteKey(GameConfiguration::ItemUnlockedKey(1));
+  Open({100, -5, 300});
+  EXPECT_EQ(Price(), "100");
+  ASSERT_TRUE(Upgrade());
+  EXPECT_EQ(Price(), "Full");
+  EXPECT_EQ(GameConfiguration::getTotalCash(), 9900);
 }
 
 TEST(TalentsData, BadEntriesAreNamedAndNotSold) {
