@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "uigen"))
 import shop_panels  # noqa: E402
 
+import talents_panel  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFABS = os.path.join(HERE, "..", "prefabs")
 
@@ -322,7 +324,7 @@ def main_menu():
         {"name": "Backdrop", "components": [fill(), image("#ffffff", "ui/frontend/menu_backdrop")]},
         main_panel(), mode_panel(), level_panel(), shop_panels.weapon_screen(),
         shop_panels.shop_panel(), shop_panels.squad_panel(menu),
-        titled("TalentsPanel", "TALENTS", "Canvas/TalentsPanel"),
+        *talents_panel.objects(),
         profile_panel(),
         titled("SettingsPanel", "SETTINGS", "Canvas/SettingsPanel"),
     ] + countdown_panels()

@@ -7,6 +7,7 @@
 #include "game/frontend/countdown_mm.hpp"
 #include "game/frontend/daily_reward.hpp"
 #include "game/frontend/gameplay_weapons.hpp"
+#include "game/frontend/generic_popup.hpp"
 #include "game/frontend/item_selection.hpp"
 #include "game/frontend/level_manager.hpp"
 #include "game/frontend/level_selection.hpp"
@@ -37,6 +38,12 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<TopBarGameplay>();
   eng::Register<CountDownMM>();
   eng::Register<DailyRewards>();
+  eng::Register<GenericPopup>();
+  // The message box's text while it shows, "" when hidden.
+  ctx.summary["popup"] = [] {
+    GenericPopup* p = GenericPopup::instance.get();
+    return p ? nlohmann::json(p->ShownMessage()) : nlohmann::json(nullptr);
+  };
   // The panel in front while a menu is loaded.
   ctx.summary["menu_panel"] = [] {
     MainMenuController* m = MainMenuController::instance.get();

@@ -46,11 +46,11 @@ TEST(ShopRoutes, WithCoinsEveryShopSellsOnceAndTheMatchStartsWithTheBoughtGun) {
   EXPECT_EQ(summary["scene"], "Environment0");
   EXPECT_EQ(summary["weapon"]["number"], 2) << "the pistol, bought and confirmed";
   auto prefs = Prefs(scratch.path().string());
-  // The pistol 800, a grenade 300, a medikit 250 and Viper 2500.
+  // The pistol 800, a grenade 300, a medikit 250, Viper 2500 and the first talent upgrade 500.
   const std::map<std::string, std::string> want = {
-      {"Cash", "16150"},       {"Pistol", "1"},       {"Phoniex", "1"},
-      {"Viper", "1"},          {"TeamMember", "1"},   {"TotalGernades", "1"},
-      {"TotalMedicKits", "1"}, {"Selected_Gun", "2"}, {"SelectedItem", "2"}};
+      {"Cash", "15650"},     {"PriceIndex", "1"},  {"Pistol", "1"},        {"Phoniex", "1"},
+      {"Viper", "1"},        {"TeamMember", "1"},  {"TotalGernades", "1"}, {"TotalMedicKits", "1"},
+      {"Selected_Gun", "2"}, {"SelectedItem", "2"}};
   for (const auto& [key, value] : want) EXPECT_EQ(prefs[key], value) << key;
 }
 
@@ -66,7 +66,8 @@ TEST(ShopRoutes, WithoutCoinsNothingIsBought) {
   EXPECT_EQ(summary["menu_panel"], "ShopPanel");
   auto prefs = Prefs(scratch.path().string());
   EXPECT_EQ(prefs.count("Cash") ? prefs["Cash"] : "0", "0");
-  for (const char* key : {"Pistol", "Viper", "TotalGernades", "TotalMedicKits", "TeamMember"})
+  for (const char* key :
+       {"Pistol", "Viper", "TotalGernades", "TotalMedicKits", "TeamMember", "PriceIndex"})
     EXPECT_EQ(prefs.count(key), 0u) << key;
   EXPECT_EQ(prefs["Selected_Gun"], "1");
 }
