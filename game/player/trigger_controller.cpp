@@ -335,7 +335,8 @@ eng::Routine CustomCharacterController::PickupImageWait() {
   eng::ui::Text* line = GameStat::instance ? GameStat::instance->CollectedText.get() : nullptr;
   eng::Ref<eng::ui::Text> text = line;
   const eng::vec3 home = originalPositionPickupImage;
-  const eng::vec3 target = home + eng::vec3(0, kRewardRise, 0);
+  // Canvas y grows downwards: up the screen is minus.
+  const eng::vec3 target = home - eng::vec3(0, kRewardRise, 0);
   float t = 0, fade = 1;
   while (t < 1) {
     if (eng::ui::Image* img = image) {

@@ -94,7 +94,7 @@ TEST_F(PlayerYard, ATokenCountsACoinPickupAndShowsTheCoinPicture) {
   EXPECT_EQ(reward->sprite, "ui/coin");
   // The picture rises, fades and goes home.
   RunSeconds(0.5f);
-  EXPECT_GT(reward->rectTransform()->anchoredPosition.y, -220);
+  EXPECT_LT(reward->rectTransform()->anchoredPosition.y, -220) << "up the screen";
   RunSeconds(0.8f);
   EXPECT_FALSE(reward->gameObject()->activeSelf());
   EXPECT_FLOAT_EQ(reward->rectTransform()->anchoredPosition.y, -220);
