@@ -1,5 +1,5 @@
 // headless_bench [--seconds S] [--runs N] [--strikeline PATH]
-// Runs the arena headless (`strikeline --headless --scene Environment0 --seconds S`) on a copy
+// Runs the arena headless (`strikeline --headless --scene Arena --seconds S`) on a copy
 // of the content whose arena holds no soldiers, then 20, and prints the real-time multiple
 // (game seconds per wall second) of each: the best and the median of N runs, each on a fresh
 // data folder. The copy lives in a temporary folder, so the game's build list is untouched.
@@ -54,9 +54,9 @@ std::string Quote(const std::string& s) {
 // The summary line of one run, or null.
 json RunOnce(const std::string& exe, const fs::path& content, const fs::path& data,
              double seconds) {
-  std::string cmd = Quote(exe) + " --headless --scene Environment0 --seconds " +
-                    std::to_string(seconds) + " --content " + Quote(content.string()) +
-                    " --data-dir " + Quote(data.string()) + " --log-level off 2>/dev/null";
+  std::string cmd = Quote(exe) + " --headless --scene Arena --seconds " + std::to_string(seconds) +
+                    " --content " + Quote(content.string()) + " --data-dir " +
+                    Quote(data.string()) + " --log-level off 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return nullptr;
   std::string line, last;
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     std::cerr << "headless_bench: cannot copy the content: " << ec.message() << "\n";
     return 2;
   }
-  fs::path scenePath = content / "scenes" / "Environment0.scene.json";
+  fs::path scenePath = content / "scenes" / "Arena.scene.json";
   json arena = json::parse(std::ifstream(scenePath), nullptr, false);
   if (arena.is_discarded() || !arena.contains("objects")) {
     std::cerr << "headless_bench: cannot read " << scenePath << "\n";

@@ -118,13 +118,13 @@ struct Setup {
 class Bench {
  public:
   explicit Bench(fs::path content) : content_(std::move(content)) {
-    std::ifstream in(content_ / "scenes" / "Environment0.scene.json");
+    std::ifstream in(content_ / "scenes" / "Arena.scene.json");
     in >> scene_;
   }
 
   Run Play(const json& scene, const Setup& s) {
     {
-      std::ofstream out(content_ / "scenes" / "Environment0.scene.json");
+      std::ofstream out(content_ / "scenes" / "Arena.scene.json");
       out << scene.dump(1);
     }
     std::ostringstream logText;
@@ -153,7 +153,8 @@ class Bench {
       }
       app::InstallModules(ctx);
       std::vector<std::string> errors;
-      if (!world.LoadSceneNow("Environment0", 2, &errors)) {
+      auto* lib = &world.GetSystem<eng::SceneSystem>()->library();
+      if (!world.LoadSceneNow("Arena", lib->IndexOf("Arena"), &errors)) {
         std::cerr << "bench_npc: the arena did not load\n";
         std::exit(2);
       }

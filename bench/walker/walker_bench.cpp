@@ -1,5 +1,5 @@
 // bench_walker [--laps N]
-// The player's walker on the arena's movement course (Environment0, loaded in-process),
+// The player's walker on the arena's movement course (the Arena scene, loaded in-process),
 // driven through a scripted lap: walk into the high block, crouch through the tunnel, climb
 // the stairs, sprint on, ride the moving platform. Every physics step of the walker is timed
 // on its own and its physics queries counted; prints the mean and worst microseconds and
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   eng::SceneLibrary library(world, STRIKELINE_CONTENT_DIR);
   world.SetSceneLoader(&library);
   std::vector<std::string> errors;
-  if (!world.LoadSceneNow("Environment0", 2, &errors)) {
+  if (!world.LoadSceneNow("Arena", library.IndexOf("Arena"), &errors)) {
     std::fprintf(stderr, "bench_walker: cannot load the arena: %s\n",
                  errors.empty() ? "" : errors[0].c_str());
     return 1;

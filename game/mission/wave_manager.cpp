@@ -199,6 +199,12 @@ void MyNPCWaveManager::Initialization() {
     current_Level_Number = 0;
   }
   totalEnemies_To_Be_Killed = LevelKillTarget();
+  const auto& clock = activeEnvironment_Logic.seconds_PerLevel;
+  if (current_Level_Number >= 0 && static_cast<size_t>(current_Level_Number) < clock.size()) {
+    const int s = clock[static_cast<size_t>(current_Level_Number)];
+    min = static_cast<float>(s / 60);
+    sec = static_cast<float>(s % 60);
+  }
 }
 
 void MyNPCWaveManager::CheckGiftBoxes() {

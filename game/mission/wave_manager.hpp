@@ -27,6 +27,8 @@ struct EnvironmentLogic {
   int total_Levels = 0;
   int enemies_PerLevel_AtStart = 0;
   std::vector<int> enemies_ToBe_Killed_PerLevel;
+  // The clock each level starts from, in seconds; without an entry the scene's min:sec.
+  std::vector<int> seconds_PerLevel;
   eng::Ref<eng::GameObject> spawnPoints_Parent;
   eng::Ref<eng::GameObject> enemyPatrolPointsParent;
 
@@ -35,6 +37,7 @@ struct EnvironmentLogic {
         .Field("total_Levels", &EnvironmentLogic::total_Levels)
         .Field("enemies_PerLevel_AtStart", &EnvironmentLogic::enemies_PerLevel_AtStart)
         .Field("enemies_ToBe_Killed_PerLevel", &EnvironmentLogic::enemies_ToBe_Killed_PerLevel)
+        .Field("seconds_PerLevel", &EnvironmentLogic::seconds_PerLevel)
         .Field("spawnPoints_Parent", &EnvironmentLogic::spawnPoints_Parent)
         .Field("enemyPatrolPointsParent", &EnvironmentLogic::enemyPatrolPointsParent);
   }

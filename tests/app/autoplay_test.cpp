@@ -1,5 +1,5 @@
-// The autoplayer through the real binary, in the arena: it wins a single mission on its
-// own, and idle it only taps OK and outlasts the clock.
+// The autoplayer through the real binary, in the first mission environment: it wins a
+// single mission on its own, and idle it only taps OK and outlasts the clock.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,8 +22,8 @@ std::string Game(const std::string& args) {
 
 // A fresh data folder holding a single mission (not the endless one), then the run's summary.
 // Without the kit's auto fire the player's own trigger is the only one.
-nlohmann::json PlayArena(const ScratchDir& dir, const std::string& args, int& code,
-                         bool autoFire = true) {
+nlohmann::json PlayMission(const ScratchDir& dir, const std::string& args, int& code,
+                           bool autoFire = true) {
   std::string data = ShellQuote((dir.path() / "data").string());
   eng::test::RunBinary("env", Game("prefs set InfiniteMode string No --data-dir " + data));
   if (!autoFire) eng::test::RunBinary("env", Game("prefs set AutoFire int 0 --data-dir " + data));
@@ -33,10 +33,10 @@ nlohmann::json PlayArena(const ScratchDir& dir, const std::string& args, int& co
   return nlohmann::json::parse(run.lastLine, nullptr, false);
 }
 
-TEST(Autoplay, WinsTheArenaMissionRepeatably) {
+TEST(Autoplay, WinsTheFirstMissionRepeatably) {
   ScratchDir a, b;
   int codeA = -1, codeB = -1;
-  nlohmann::json first = PlayArena(a, "--autoplay --seconds 300", codeA, false);
+  nlohmann::json first = PlayMission(a, "--autoplay --seconds 90", codeA, false);
   ASSERT_EQ(codeA, 0);
   ASSERT_TRUE(first.is_object());
   EXPECT_EQ(first["match_state"], "complete");
@@ -46,7 +46,7 @@ TEST(Autoplay, WinsTheArenaMissionRepeatably) {
   EXPECT_GT(first["weapon"]["shots"].get<int>(), 0);
 
   // The same seed plays the same match.
-  nlohmann::json second = PlayArena(b, "--autoplay --seconds 300", codeB, false);
+  nlohmann::json second = PlayMission(b, "--autoplay --seconds 90", codeB, false);
   ASSERT_EQ(codeB, 0);
   for (auto* s : {&first, &second}) s->erase("wall_time");
   EXPECT_EQ(first, second);
@@ -55,8 +55,8 @@ TEST(Autoplay, WinsTheArenaMissionRepeatably) {
 TEST(Autoplay, IdleStandsUntilTheClockRunsOut) {
   ScratchDir dir;
   int code = -1;
-  // The arena's clock is 8:40; long frames get there quickly.
-  nlohmann::json s = PlayArena(dir, "--autoplay idle --frame-time 0.25 --seconds 540", code);
+  // The first level's clock is 4:00; long frames get there quickly.
+  nlohmann::json s = PlayMission(dir, "--autoplay idle --frame-time 0.25 --seconds 540", code);
   ASSERT_EQ(code, 0);
   ASSERT_TRUE(s.is_object());
   EXPECT_EQ(s["match_state"], "failed");

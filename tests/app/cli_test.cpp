@@ -207,8 +207,8 @@ TEST(ScriptedInput, EnormousAxesLeaveThePlayerInTheWorldAndShooting) {
   const fs::path file = s.path / "enormous.input";
   std::ofstream(file) << script;
   const fs::path data = s.path / "data";
-  Outcome r = RunGame("--headless --scene Environment0 --seconds 4 --input " +
-                          ShellQuote(file.string()) + " --data-dir " + ShellQuote(data.string()),
+  Outcome r = RunGame("--headless --scene Arena --seconds 4 --input " + ShellQuote(file.string()) +
+                          " --data-dir " + ShellQuote(data.string()),
                       s.path);
   ASSERT_EQ(r.code, 0) << r.err;
   auto j = nlohmann::json::parse(r.out.substr(r.out.rfind("\n{") + 1), nullptr, false);

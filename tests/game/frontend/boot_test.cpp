@@ -200,11 +200,13 @@ TEST(Loading, PlayLoadsTheSelectedEnvironmentThroughTheLoadingScreenAndBackRetur
   EXPECT_EQ(g.world.activeSceneIndex(), 3);
   EXPECT_EQ(g.world.activeSceneName(), "Environment1");
   g.Frames(1);
-  EXPECT_EQ(g.Get<eng::Text>("Canvas/Label")->text, "Environment 1");
+  EXPECT_TRUE(g.world.Find("Mission UI/ObjectivePanel")->activeInHierarchy()) << "the mission";
   EXPECT_FALSE(ZarvoSoundManager::_instance->_audioSourceMusic->isPlaying()) << "matches are quiet";
 
-  g.Get<eng::ui::Button>("Canvas/Back")->Click();
-  ASSERT_TRUE(g.RunUntilScene("MainMenu", 5.0));
+  // Pause, then HOME: the loading screen takes the player back.
+  g.Get<eng::ui::Button>("Match UI/HUD/PauseButton")->Click();
+  g.Get<eng::ui::Button>("Match UI/PausePanel/Box/HomeButton")->Click();
+  ASSERT_TRUE(g.RunUntilScene("MainMenu", 8.0));
   g.Frames(1);
   EXPECT_TRUE(ZarvoSoundManager::_instance->_audioSourceMusic->isPlaying());
 }

@@ -1,4 +1,4 @@
-// The arena (Environment0) as the game runs it: the real strikeline binary, headless, with
+// The arena (Arena) as the game runs it: the real strikeline binary, headless, with
 // the demo input script; and the soldier templates' death events as the content binds them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -41,9 +41,8 @@ struct DataDir {
 
 nlohmann::json PlayArena(const DataDir& dir, double seconds) {
   std::string script = (kSource / "content/scripts/arena_headshot.input").string();
-  std::string line =
-      RunGame("--headless --scene Environment0 --input " + Quote(script) + " --seconds " +
-              std::to_string(seconds) + " --data-dir " + Quote(dir.path.string()));
+  std::string line = RunGame("--headless --scene Arena --input " + Quote(script) + " --seconds " +
+                             std::to_string(seconds) + " --data-dir " + Quote(dir.path.string()));
   return nlohmann::json::parse(line, nullptr, false);
 }
 
@@ -57,7 +56,7 @@ TEST(Arena, TheScriptedPlayerTurnsAimsAndKillsAnEnemyWithAHeadShotWorthFiftyCoin
   DataDir fresh;
   nlohmann::json after = PlayArena(fresh, 4);
   ASSERT_TRUE(after.is_object());
-  EXPECT_EQ(after["scene"], "Environment0");
+  EXPECT_EQ(after["scene"], "Arena");
   EXPECT_EQ(after["kills"], 1);
   EXPECT_EQ(after["head_shots"], 1);
   EXPECT_EQ(after["cash"], 50);

@@ -18,7 +18,7 @@ const fs::path kSource = STRIKELINE_SOURCE_DIR_PATH;
 // hitPoints: his hit points with what soldiers took given back, so only the course's cost shows.
 nlohmann::json WalkerAfter(const std::string& script, double seconds, double* hitPoints) {
   eng::test::ScratchDir dir;
-  std::string args = "--headless --scene Environment0 --seconds " + std::to_string(seconds);
+  std::string args = "--headless --scene Arena --seconds " + std::to_string(seconds);
   args += " --input " + eng::test::ShellQuote((kSource / "content/scripts" / script).string());
   args += " --data-dir " + eng::test::ShellQuote(dir.path().string());
   nlohmann::json s = nlohmann::json::parse(

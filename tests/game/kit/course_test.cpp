@@ -39,7 +39,7 @@ class Course : public ::testing::Test {
     library = std::make_unique<eng::SceneLibrary>(world, kSource / "content");
     world.SetSceneLoader(library.get());
     std::vector<std::string> errors;
-    ASSERT_TRUE(world.LoadSceneNow("Environment0", 2, &errors))
+    ASSERT_TRUE(world.LoadSceneNow("Arena", library->IndexOf("Arena"), &errors))
         << (errors.empty() ? "" : errors[0]);
     world.Frame(1.0f / 60);
   }

@@ -16,7 +16,7 @@ TEST(ArenaSoldiers, AnEnemyShootsThePlayerStandingInTheOpenAndNobodyIsOffTheMesh
   eng::test::ScratchDir dir;
   fs::path script = fs::path(STRIKELINE_SOURCE_DIR_PATH) / "content/scripts/npc_standoff.input";
   std::string line =
-      eng::test::RunBinary(STRIKELINE_BINARY_PATH, "--headless --scene Environment0 --input " +
+      eng::test::RunBinary(STRIKELINE_BINARY_PATH, "--headless --scene Arena --input " +
                                                        eng::test::ShellQuote(script.string()) +
                                                        " --data-dir " +
                                                        eng::test::ShellQuote(dir.path().string()))

@@ -424,7 +424,7 @@ TEST(MissionArena, ASpawnedSoldierJoinsTheArenaAndWalksHisRoute) {
   Level m;
   m.Store(0, 0, 0);
   m.dt = 1 / 30.f;
-  m.Load("Environment0");
+  m.Load("Arena");
   m.Frames(2);
   eng::Time::setTimeScale(1);
   MyNPCWaveManager* waves = MyNPCWaveManager::instance;

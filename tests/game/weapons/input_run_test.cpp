@@ -25,7 +25,7 @@ const fs::path kSource = STRIKELINE_SOURCE_DIR_PATH;
 
 nlohmann::json RunArena(const std::string& script, double seconds) {
   eng::test::ScratchDir dir;
-  std::string args = "--headless --scene Environment0 --seconds " + std::to_string(seconds) +
+  std::string args = "--headless --scene Arena --seconds " + std::to_string(seconds) +
                      " --data-dir " + eng::test::ShellQuote(dir.path().string());
   if (!script.empty())
     args += " --input " + eng::test::ShellQuote((kSource / "content/scripts" / script).string());

@@ -28,7 +28,7 @@ eng::test::GameRun Prefs(const fs::path& data, const std::string& words) {
 }
 
 nlohmann::json RunArena(const fs::path& data, const std::string& script, double seconds) {
-  std::string args = "--headless --scene Environment0 --seconds ";
+  std::string args = "--headless --scene Arena --seconds ";
   args += std::to_string(seconds);
   args += " --input ";
   args += Q(kSource / "content/scripts" / script);

@@ -1,0 +1,1 @@
+"""The five mission environments' scene generator; run generate.py."""

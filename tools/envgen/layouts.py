@@ -1,0 +1,318 @@
+"""The five environments' ground plans: size, looks, and where everything stands.
+
+A plan keeps the same skeleton in every environment (level starts in the south, spawn
+points in a wide ring, patrol routes crossing the middle, a side room in the south-east
+corner) and fills the rest with the theme's obstacles, drawn with a seeded random so a run
+always gives the same map. Obstacles keep a walkable gap to each other and stay off every
+named point, so the navigation mesh stays one connected piece and no point is walled in.
+"""
+import math
+import random
+
+LEVELS = 20
+GAP = 2.5  # metres kept free between obstacles: wider than a soldier, so no pocket closes
+CLEAR = 2.0  # metres kept free round every named point
+
+# Looks: ground, walls, cover, crates and metal colours; sky, fog, ambient and sun.
+THEMES = [
+    {
+        "name": "Desert Compound",
+        "size": (80, 76),
+        "seed": 101,
+        "ground": ("Dirt", "#a88e68"),
+        "wall": ("Stone", "#b98f5e"),
+        "cover": ("Stone", "#a88560"),
+        "crate": ("Wood", "#8a6a3f"),
+        "metal": ("Metal", "#7d7f7a"),
+        "sky": ("#4f8fd6", "#f0d8a8", "#b59468"),
+        "fog": ("#e8d2a6", 45, 170),
+        "ambient": "#8a7a66",
+        "sun": ([55, -40, 0], "#fff0d0", 1.3),
+        "obstacles": [("building", 7), ("cover", 12), ("crates", 8), ("tank", 3)],
+        "opening": 3,
+        "cut_scene": False,
+    },
+    {
+        "name": "Warehouse",
+        "size": (70, 60),
+        "seed": 202,
+        "ground": ("Stone", "#8d8f8c"),
+        "wall": ("Metal", "#6f7780"),
+        "cover": ("Wood", "#7a6244"),
+        "crate": ("Wood", "#9a7848"),
+        "metal": ("Metal", "#5b6470"),
+        "sky": ("#5c6f86", "#aeb7bf", "#6c6a66"),
+        "fog": ("#9ea7ae", 30, 120),
+        "ambient": "#70757c",
+        "sun": ([62, 20, 0], "#f3f1ea", 1.0),
+        "obstacles": [("shelf", 8), ("crates", 12), ("cover", 6), ("pillar", 6)],
+        "opening": 4,
+        "cut_scene": False,
+    },
+    {
+        "name": "Village",
+        "size": (90, 80),
+        "seed": 303,
+        "ground": ("Dirt", "#7f8a52"),
+        "wall": ("Stone", "#a49a88"),
+        "cover": ("Wood", "#7b5a3a"),
+        "crate": ("Wood", "#8c6a44"),
+        "metal": ("Metal", "#6d6e6a"),
+        "sky": ("#5a94d8", "#d4e2ea", "#7d8660"),
+        "fog": ("#c9d6dc", 50, 190),
+        "ambient": "#6e7464",
+        "sun": ([42, -120, 0], "#ffe9c8", 1.2),
+        "obstacles": [("house", 8), ("fence", 10), ("crates", 6), ("well", 1)],
+        "opening": 3,
+        "cut_scene": True,
+    },
+    {
+        "name": "Dock",
+        "size": (90, 70),
+        "seed": 404,
+        "ground": ("Wood", "#7a6650"),
+        "wall": ("Stone", "#7c8082"),
+        "cover": ("Metal", "#5d6b73"),
+        "crate": ("Wood", "#8e6d45"),
+        "metal": ("Metal", "#4f6d8a"),
+        "sky": ("#6b8fb4", "#c4d1da", "#5b6c78"),
+        "fog": ("#b4c2cc", 35, 150),
+        "ambient": "#66717a",
+        "sun": ([38, 70, 0], "#fbe6cf", 1.1),
+        "obstacles": [("container", 12), ("crates", 8), ("bollard", 8)],
+        "water": "#2f5470",
+        "opening": 4,
+        "cut_scene": False,
+    },
+    {
+        "name": "Snow Base",
+        "size": (80, 80),
+        "seed": 505,
+        "ground": ("Dirt", "#e6ecef"),
+        "wall": ("Stone", "#9aa3a8"),
+        "cover": ("Stone", "#c8d0d4"),
+        "crate": ("Wood", "#7d6446"),
+        "metal": ("Metal", "#56626b"),
+        "sky": ("#7f9fc0", "#e4ebf0", "#c8d2d8"),
+        "fog": ("#dfe6ea", 25, 130),
+        "ambient": "#8a949c",
+        "sun": ([30, 150, 0], "#e8f0ff", 1.0),
+        "obstacles": [("bunker", 6), ("cover", 10), ("crates", 6), ("tank", 4)],
+        "opening": 3,
+        "cut_scene": False,
+    },
+]
+
+
+def r2(v):
+    """Two decimals, and no "-0.0", so the files read the same on every run."""
+    v = round(v, 2)
+    if v == 0:
+        v = 0.0
+    return int(v) if v == int(v) else v
+
+
+def vec(*xs):
+    return [r2(x) for x in xs]
+
+
+def kill_targets():
+    """3 on the first level, one more each level after."""
+    return [3 + i for i in range(LEVELS)]
+
+
+def level_seconds():
+    """4:00 on the first level up to 8:40 on the last, in whole seconds."""
+    return [240 + (i * 280) // (LEVELS - 1) for i in range(LEVELS)]
+
+
+class Plan:
+    """Where everything of one environment stands."""
+
+    def __init__(self, index):
+        self.index = index
+        self.theme = THEMES[index]
+        self.w, self.d = self.theme["size"]
+        w, d = self.w, self.d
+        self.rng = random.Random(self.theme["seed"])
+        # (name, centre x, centre z, size x, height, size z, material key) of every box.
+        self.boxes = []
+        self.footprints = []  # (x0, z0, x1, z1) of every obstacle, the gap not included
+
+        self.level_starts = []
+        for row in range(4):
+            for col in range(5):
+                self.level_starts.append((-6 + 3 * col, -d / 2 + 5 + 2.5 * row))
+        self.spawn_points = [(-0.4 * w + 0.2 * w * k, d / 2 - 6) for k in range(5)]
+        self.spawn_points += [(-0.42 * w, 0.05 * d), (0, 0.05 * d), (0.42 * w, 0.05 * d)]
+        self.spawn_points += [(-0.42 * w, -0.2 * d), (0.42 * w, -0.2 * d)]
+        self.routes = [
+            [(-0.35 * w, 0.3 * d), (0.35 * w, 0.3 * d), (0.35 * w, 0.12 * d), (-0.35 * w, 0.12 * d)],
+            [(0, -0.28 * d), (0, 0.22 * d), (0.18 * w, 0.38 * d), (-0.18 * w, 0.38 * d)],
+            [(-0.4 * w, -0.1 * d), (-0.12 * w, 0.2 * d), (-0.38 * w, 0.4 * d)],
+            [(0.4 * w, -0.1 * d), (0.12 * w, 0.2 * d), (0.38 * w, 0.4 * d)],
+        ]
+        self.gift_boxes = [(-0.1 * w, -0.3 * d), (0.1 * w, 0.35 * d)]
+        # The side room: 6 x 5 inside, in the south-east corner, its doorway facing north.
+        self.room_centre = (w / 2 - 4.5, -d / 2 + 3.5)
+        rx, rz = self.room_centre
+        self.room_door = (rx, rz + 2.7)
+        self.spots = {
+            "flag_a": (-0.3 * w, -0.3 * d),
+            "flag_b": (0.3 * w, 0.38 * d),
+            "side_room_door": self.room_door,
+            "side_room": self.room_centre,
+            "kit": (0.15 * w, -0.3 * d),
+            "coins": (-0.15 * w, 0.15 * d),
+            "bullets": (0.2 * w, -0.05 * d),
+            "grenade_crate": (-0.22 * w, -0.4 * d),
+            "medkit_crate": (0.22 * w, -0.4 * d),
+            "token": (0.08 * w, 0.44 * d),
+            "infinite_starts": [(-0.3 * w, -0.15 * d), (0.3 * w, -0.15 * d), (-0.06 * w, 0.3 * d)],
+            "edge_spawns": [
+                (-0.45 * w, -0.38 * d),
+                (0.46 * w, -0.08 * d),
+                (-0.45 * w, 0.22 * d),
+                (0.45 * w, 0.22 * d),
+                (-0.22 * w, 0.45 * d),
+                (0.25 * w, 0.45 * d),
+            ],
+        }
+        self._check_points()
+        self._walls()
+        self._side_room()
+        self._obstacles()
+
+    # ---- named points ----
+
+    def named_points(self):
+        pts = list(self.level_starts) + list(self.spawn_points) + list(self.gift_boxes)
+        for route in self.routes:
+            pts += route
+        for v in self.spots.values():
+            pts += v if isinstance(v, list) else [v]
+        return pts
+
+    def _check_points(self):
+        # A spawn trigger is 4 m across: spaced wider, the player stands in one at most.
+        sp = self.spawn_points
+        for i in range(len(sp)):
+            for j in range(i):
+                assert math.dist(sp[i], sp[j]) > 8, (self.index, i, j)
+        for p in self.named_points():
+            assert abs(p[0]) < self.w / 2 - 1.5 and abs(p[1]) < self.d / 2 - 1.5, (self.index, p)
+
+    # ---- geometry ----
+
+    def box(self, name, x, z, sx, h, sz, key, y0=0.0):
+        self.boxes.append((name, x, z, sx, h, sz, key, y0))
+
+    def _walls(self):
+        w, d = self.w, self.d
+        self.box("Wall North", 0, d / 2 + 0.5, w + 2, 5, 1, "wall")
+        self.box("Wall South", 0, -d / 2 - 0.5, w + 2, 5, 1, "wall")
+        self.box("Wall East", w / 2 + 0.5, 0, 1, 5, d, "wall")
+        self.box("Wall West", -w / 2 - 0.5, 0, 1, 5, d, "wall")
+
+    def _side_room(self):
+        rx, rz = self.room_centre
+        t, h = 0.4, 3.2
+        iw, idp = 6.0, 5.0
+        door = 2.0
+        x0, x1 = rx - iw / 2, rx + iw / 2
+        z0, z1 = rz - idp / 2, rz + idp / 2
+        self.box("Side Room West", x0 - t / 2, rz, t, h, idp + 2 * t, "wall")
+        self.box("Side Room East", x1 + t / 2, rz, t, h, idp + 2 * t, "wall")
+        side = (iw - door) / 2
+        self.box("Side Room Front West", x0 + side / 2, z1 + t / 2, side, h, t, "wall")
+        self.box("Side Room Front East", x1 - side / 2, z1 + t / 2, side, h, t, "wall")
+        self.box("Side Room Lintel", rx, z1 + t / 2, door, h - 2.4, t, "wall", y0=2.4)
+        self.footprints.append((x0 - t, z0 - 1, x1 + t, z1 + t))
+
+    def _free(self, fp):
+        x0, z0, x1, z1 = fp
+        if x0 < -self.w / 2 + 2.5 or x1 > self.w / 2 - 2.5:
+            return False
+        if z0 < -self.d / 2 + 2.5 or z1 > self.d / 2 - 2.5:
+            return False
+        for a0, b0, a1, b1 in self.footprints:
+            if x0 < a1 + GAP and a0 < x1 + GAP and z0 < b1 + GAP and b0 < z1 + GAP:
+                return False
+        for px, pz in self.named_points():
+            cx = min(max(px, x0), x1)
+            cz = min(max(pz, z0), z1)
+            if math.hypot(px - cx, pz - cz) < CLEAR:
+                return False
+        # The way out of the level starts and into the side room stays open.
+        if x0 < 10 and x1 > -10 and z0 < -self.d / 2 + 16:
+            return False
+        dx, dz = self.room_door
+        if x0 < dx + 3 and x1 > dx - 3 and z0 < dz + 4 and z1 > dz - 1:
+            return False
+        return True
+
+    def _obstacles(self):
+        counter = {}
+        for kind, count in self.theme["obstacles"]:
+            placed, tries = 0, 0
+            while placed < count and tries < 400:
+                tries += 1
+                if self._place(kind, counter):
+                    placed += 1
+
+    def _place(self, kind, counter):
+        rng = self.rng
+        x = rng.uniform(-self.w / 2 + 4, self.w / 2 - 4)
+        z = rng.uniform(-self.d / 2 + 4, self.d / 2 - 4)
+        turn = rng.random() < 0.5
+        parts = []  # (dx, dz, sx, h, sz, key, y0) around (x, z)
+        if kind in ("building", "house"):
+            sx, sz = rng.uniform(5, 9), rng.uniform(5, 8)
+            h = rng.uniform(3.5, 6)
+            parts.append((0, 0, sx, h, sz, "wall", 0))
+            if kind == "house":
+                parts.append((0, 0, sx + 0.6, 0.4, sz + 0.6, "crate", h))
+        elif kind == "cover":
+            sx, sz = rng.uniform(3, 5), 0.7
+            parts.append((0, 0, sx, 1.2, sz, "cover", 0))
+        elif kind == "fence":
+            sx, sz = rng.uniform(5, 8), 0.2
+            parts.append((0, 0, sx, 1.1, sz, "cover", 0))
+        elif kind == "crates":
+            n = rng.randint(1, 3)
+            for k in range(n):
+                parts.append((k * 1.3 - (n - 1) * 0.65, 0, 1.2, 1.2, 1.2, "crate", 0))
+            if n > 1:
+                parts.append((0, 0, 1.2, 1.2, 1.2, "crate", 1.2))
+        elif kind == "tank":
+            parts.append((0, 0, 2, 3.5, 2, "metal", 0))
+        elif kind == "pillar":
+            parts.append((0, 0, 1, 6, 1, "metal", 0))
+        elif kind == "shelf":
+            parts.append((0, 0, rng.uniform(8, 12), 3.5, 1.4, "metal", 0))
+        elif kind == "container":
+            parts.append((0, 0, 6.1, 2.6, 2.45, "metal", 0))
+            if rng.random() < 0.4:
+                parts.append((0, 0, 6.1, 2.6, 2.45, "metal", 2.6))
+        elif kind == "bollard":
+            parts.append((0, 0, 0.6, 0.9, 0.6, "metal", 0))
+        elif kind == "bunker":
+            parts.append((0, 0, rng.uniform(5, 7), 3, rng.uniform(4, 6), "metal", 0))
+        elif kind == "well":
+            parts.append((0, 0, 2, 1, 2, "wall", 0))
+        if turn:
+            parts = [(dz, dx, sz, h, sx, key, y0) for dx, dz, sx, h, sz, key, y0 in parts]
+        x0 = min(x + p[0] - p[2] / 2 for p in parts)
+        x1 = max(x + p[0] + p[2] / 2 for p in parts)
+        z0 = min(z + p[1] - p[4] / 2 for p in parts)
+        z1 = max(z + p[1] + p[4] / 2 for p in parts)
+        fp = (x0, z0, x1, z1)
+        if not self._free(fp):
+            return False
+        counter[kind] = counter.get(kind, 0) + 1
+        label = kind.capitalize() + " " + str(counter[kind])
+        for k, (dx, dz, sx, h, sz, key, y0) in enumerate(parts):
+            name = label if len(parts) == 1 else label + " Piece " + str(k + 1)
+            self.box(name, x + dx, z + dz, sx, h, sz, key, y0)
+        self.footprints.append(fp)
+        return True
