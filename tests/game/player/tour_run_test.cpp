@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -41,6 +43,45 @@ TEST(PickupsYard, TheTourTakesAKitAGrenadeATokenAndAFlagAndOpensTheDoor) {
   EXPECT_EQ(Game(data, "prefs get TotalGernades").lastLine, "1");
   // Through the opened door to the side room's final destination.
   EXPECT_NE(eng::test::ReadText(data / "strikeline.log").find("Level complete"), std::string::npos);
+}
+
+TEST(ArenaDrops, TheHeadShotVictimsTokenStaysTwentySeconds) {
+  int left[2] = {-1, -1};
+  const char* seconds[2] = {"4", "30"};
+  for (int i = 0; i < 2; ++i) {
+    eng::test::ScratchDir dir;
+    std::string args = "--headless --scene Arena --seconds ";
+    args += seconds[i];
+    args += " --input ";
+    args += eng::test::ShellQuote((kSource / "content/scripts/arena_headshot.input").string());
+    nlohmann::json s =
+        nlohmann::json::parse(Game(dir.path() / "data", args).lastLine, nullptr, false);
+    ASSERT_TRUE(s.is_object());
+    EXPECT_EQ(s["kills"], 1);
+    left[i] = s["pickups"]["items_left"].get<int>();
+  }
+  EXPECT_EQ(left[0], left[1] + 1);
+}
+
+// Every environment carries each item kind, both flags and the side room's door.
+TEST(EnvironmentItems, EachEnvironmentPlacesEveryKind) {
+  for (int e = 0; e < 5; ++e) {
+    SCOPED_TRACE(e);
+    fs::path file = kSource / "content/scenes";
+    file /= eng::test::Numbered("Environment", static_cast<size_t>(e)) + ".scene.json";
+    nlohmann::json scene = nlohmann::json::parse(eng::test::ReadText(file), nullptr, false);
+    ASSERT_TRUE(scene.is_object());
+    std::map<std::string, int> prefabs;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+      if (o.contains("prefab")) ++prefabs[o["prefab"].get<std::string>()];
+      for (const auto& c : o.value("children", nlohmann::json::array())) walk(c);
+    };
+    for (const auto& o : scene["objects"]) walk(o);
+    for (const char* kind : {"PickupHealthKit", "PickupMedicalCrate", "PickupGrenadeCrate",
+                             "PickupCoins", "PickupBullets", "PickupCoinToken", "Door"})
+      EXPECT_EQ(prefabs[kind], 1) << kind;
+    EXPECT_EQ(prefabs["Flag"], 2);
+  }
 }
 
 }  // namespace
