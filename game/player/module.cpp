@@ -20,6 +20,7 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<BulletsAllpickup>();
   eng::Register<CollectedTextTimer>();
   eng::Register<MinimapMarker>();
+  eng::Register<RandomDrop>();
   // The simple level flow's controller lives with the missions; the final destination here
   // is its only caller so far.
   eng::Register<GameController>();

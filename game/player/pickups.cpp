@@ -12,6 +12,7 @@
 #include "engine/scene/scene_library.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/kit/camera_rig.hpp"
+#include "game/kit/damage.hpp"
 #include "game/kit/effects.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/kit_rules.hpp"
@@ -358,6 +359,20 @@ void MinimapMarker::Reflect(eng::Reflector<MinimapMarker>& r) {
 void MinimapMarker::Hide() {
   if (marker) marker->SetActive(false);
   if (circle) circle->SetActive(false);
+}
+
+// ---- a soldier's drop ----
+
+void RandomDrop::Reflect(eng::Reflector<RandomDrop>& r) {
+  r.Field("items", &RandomDrop::items);
+}
+
+void RandomDrop::Awake() {
+  auto* body = GetComponent<CharacterDamage>();
+  if (!body || items.empty()) return;
+  // In turn, not by the random source: the soldiers' own draws stay what they were.
+  static size_t next = 0;
+  body->gunItem = items[next++ % items.size()];
 }
 
 // ---- content check ----

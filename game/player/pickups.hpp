@@ -172,6 +172,19 @@ class MinimapMarker : public eng::Behaviour {
   static void Reflect(eng::Reflector<MinimapMarker>& r);
 };
 
+// On a soldier: picks the item he leaves when he dies (his CharacterDamage's gunItem) from
+// `items` when he wakes, each soldier the next in turn, so soldiers of one template drop
+// different things.
+class RandomDrop : public eng::Behaviour {
+  SL_COMPONENT(RandomDrop)
+ public:
+  std::vector<eng::Ref<eng::GameObject>> items;
+
+  void Awake() override;
+
+  static void Reflect(eng::Reflector<RandomDrop>& r);
+};
+
 // --check-content: negative amounts on items, naming file, object and field.
 std::vector<std::string> CheckPickupContent(const std::filesystem::path& contentDir);
 

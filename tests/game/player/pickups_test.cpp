@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/physics/rigidbody.hpp"
 #include "game/kit/projectiles.hpp"
@@ -209,6 +210,23 @@ TEST_F(PlayerYard, ARemovedItemHandsBackItsBulletMarksAndDropsItsArrowsAsUsable)
   EXPECT_TRUE(arrow->falling);
   EXPECT_FALSE(body->isKinematic);
   EXPECT_FALSE(box->isTrigger);
+}
+
+TEST_F(PlayerYard, SoldiersOfOneTemplateDropEachKindInTurn) {
+  BuildYard();
+  std::vector<eng::Ref<GameObject>> kinds;
+  for (const char* k : {"Token", "Coins", "Bullets"}) kinds.emplace_back(world.CreateObject(k));
+  std::set<GameObject*> dropped;
+  for (int i = 0; i < 3; ++i) {
+    GameObject* soldier = world.CreateObject("Soldier");
+    soldier->SetActive(false);  // wakes with its fields set, as a spawned copy does
+    soldier->AddComponent<game::CharacterDamage>();
+    soldier->AddComponent<game::RandomDrop>()->items = kinds;
+    soldier->SetActive(true);
+    dropped.insert(soldier->GetComponent<game::CharacterDamage>()->gunItem.get());
+  }
+  EXPECT_EQ(dropped.size(), 3u);
+  EXPECT_EQ(dropped.count(nullptr), 0u);
 }
 
 // ---- content ----
