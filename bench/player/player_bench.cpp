@@ -1,5 +1,5 @@
 // bench_player [--seconds S]
-// The player's trigger work in the arena (Environment0, loaded in-process) with 200 extra
+// The player's trigger work in the arena (the Arena fixture, loaded in-process) with 200 extra
 // items and 10 flags, the player standing in 8 zones at once (3 flags, 2 medical-kit
 // crates, 2 grenade crates and the gift box). The flags fill too slowly to be captured, so
 // the overlap lasts the whole run. Prints:
@@ -133,7 +133,7 @@ struct Arena {
     app::InstallModules(ctx);
     world.SetSceneLoader(&library);
     std::vector<std::string> errors;
-    if (!world.LoadSceneNow("Environment0", 2, &errors)) {
+    if (!world.LoadSceneNow("Arena", 15, &errors)) {
       std::fprintf(stderr, "bench_player: cannot load the arena: %s\n",
                    errors.empty() ? "" : errors[0].c_str());
       return false;
@@ -184,6 +184,9 @@ struct Arena {
 
   void UseTimedController() {
     game::CustomCharacterController* old = game::CustomCharacterController::instance;
+    // The new one claims the instance on waking; a live other one would make it remove
+    // the player.
+    game::CustomCharacterController::instance.reset();
     auto* timed = player->gameObject()->AddComponent<TimedController>();
     timed->fpSPlayer = old->fpSPlayer;
     timed->playerWeapons = old->playerWeapons;
@@ -193,7 +196,6 @@ struct Arena {
     timed->medicKitText = old->medicKitText;
     world.Destroy(old);
     world.Frame(1.0f / 60);
-    game::CustomCharacterController::instance = timed;
     player->gameObject()->AddComponent<StepMarker>();
   }
 
@@ -212,7 +214,8 @@ struct Arena {
 int main(int argc, char** argv) {
   float seconds = 30;
   for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1.0f, std::atof(argv[i + 1]));
+    if (std::strcmp(argv[i], "--seconds") == 0)
+      seconds = std::max(1.0f, static_cast<float>(std::atof(argv[i + 1])));
   spdlog::set_level(spdlog::level::off);
   eng::Register<TimedController>();
   eng::Register<StepMarker>();
