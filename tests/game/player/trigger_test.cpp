@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/frontend/weapons_data.hpp"
 #include "game/kit/ui_glue.hpp"
 #include "player_fixture.hpp"
 #include "tests/support/test_support.hpp"
@@ -348,6 +349,8 @@ TEST_F(PlayerYard, ALockedChoiceKeepsTheWeaponAndOnlyAShownPanelCloses) {
       {"a pistol bought in this match's shop", true, 2, 2},
   };
   eng::Prefs::DeleteKey("Pistol");
+  game::WeaponsData::contentDir = std::string(STRIKELINE_SOURCE_DIR_PATH) + "/content";
+  game::WeaponsData::Reset();
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     // Bought, not yet carried: the store's ownership lets the switch through.
