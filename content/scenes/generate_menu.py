@@ -9,6 +9,13 @@ files exist. Run it after changing it and commit the scenes.
 """
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                "uigen"))
+import shop_panels  # noqa: E402
+
+import talents_panel  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFABS = os.path.join(HERE, "..", "prefabs")
@@ -214,22 +221,6 @@ def level_panel():
     ])
 
 
-def weapon_screen():
-    p = "Canvas/WeaponScreen/WeaponPanel"
-    badges = [label("Mode0", "SINGLE MISSIONS", 300, 150, 1320, 70, size=44, color=ORANGE,
-                    active=False),
-              label("Mode1", "TEAM MATCH", 300, 150, 1320, 70, size=44, color=ORANGE,
-                    active=False)]
-    inner = panel("WeaponPanel", "WEAPONS", [
-        label("Note", "Your rifle is ready.", 300, 420, 1320, 120, size=48),
-        button("Play", "PLAY", 1440, 880, 420, 160, [menu("ShowLoadingScreen")], color=ORANGE,
-               size=64),
-        button("Back", "BACK", 60, 900, 320, 144, [menu("CloseItemSelection")], color=RED,
-               cancel=True),
-    ] + badges)
-    return {"name": "WeaponScreen", "components": [fill()], "children": [inner]}
-
-
 def countdown_panels():
     versus = has_prefab("VersusIntro")
     sprites = (["ui/menu/count_3", "ui/menu/count_2", "ui/menu/count_1", "ui/menu/count_go"]
@@ -331,10 +322,9 @@ def main_menu():
                      active=True, comps=[{"type": "NewPrivacyPolicy"}])
     canvas_children = [
         {"name": "Backdrop", "components": [fill(), image("#ffffff", "ui/frontend/menu_backdrop")]},
-        main_panel(), mode_panel(), level_panel(), weapon_screen(),
-        titled("ShopPanel", "GRENADES AND MEDIKITS", "Canvas/ShopPanel"),
-        titled("SquadPanel", "SQUAD", "Canvas/SquadPanel"),
-        titled("TalentsPanel", "TALENTS", "Canvas/TalentsPanel"),
+        main_panel(), mode_panel(), level_panel(), shop_panels.weapon_screen(),
+        shop_panels.shop_panel(), shop_panels.squad_panel(menu),
+        *talents_panel.objects(),
         profile_panel(),
         titled("SettingsPanel", "SETTINGS", "Canvas/SettingsPanel"),
     ] + countdown_panels()
@@ -368,6 +358,7 @@ def main_menu():
             daily_comp]},
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": canvas_children},
         top_bar(),
+        shop_panels.preview_stage([{"ref": "Canvas/Backdrop"}]),
     ]
     return {"format": "strikeline-scene", "version": 1,
             "comment": "The main menu (written by generate_menu.py): panels switched by "

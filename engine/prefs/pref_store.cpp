@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -442,6 +443,10 @@ bool PrefStore::Exec(sqlite3_stmt* stmt, const char* what, const std::string& ke
 
 std::optional<PrefStore::Value> PrefStore::Read(const std::string& key) const {
   std::lock_guard lock(mutex_);
+  if (txDepth_ > 0) {
+    if (const auto p = pending_.find(key); p != pending_.end()) return p->second;
+    if (txCleared_) return std::nullopt;
+  }
   const auto it = cache_.find(key);
   if (it == cache_.end()) return std::nullopt;
   return it->second;
@@ -449,6 +454,10 @@ std::optional<PrefStore::Value> PrefStore::Read(const std::string& key) const {
 
 void PrefStore::Write(const std::string& key, Kind kind, const std::string& value) {
   std::lock_guard lock(mutex_);
+  if (txDepth_ > 0) {
+    pending_[key] = Value{kind, value};
+    return;
+  }
   // Callers save the same value over and over (every frame, some of them); only a change
   // is worth a transaction.
   if (const auto it = cache_.find(key);
@@ -513,6 +522,10 @@ std::optional<PrefStore::Entry> PrefStore::Find(const std::string& key) const {
 
 void PrefStore::DeleteKey(const std::string& key) {
   std::lock_guard lock(mutex_);
+  if (txDepth_ > 0) {
+    pending_[key] = std::nullopt;
+    return;
+  }
   if (!cache_.contains(key)) return;
   Resetter reset{delete_};
   BindKey(delete_, 1, key);
@@ -521,6 +534,11 @@ void PrefStore::DeleteKey(const std::string& key) {
 
 void PrefStore::DeleteAll() {
   std::lock_guard lock(mutex_);
+  if (txDepth_ > 0) {
+    pending_.clear();
+    txCleared_ = true;
+    return;
+  }
   Resetter reset{deleteAll_};
   if (Exec(deleteAll_, "delete", "*")) cache_.clear();
 }
@@ -528,9 +546,109 @@ void PrefStore::DeleteAll() {
 std::vector<PrefStore::Entry> PrefStore::List() const {
   std::lock_guard lock(mutex_);
   std::vector<Entry> out;
-  out.reserve(cache_.size());
-  for (const auto& [key, v] : cache_) out.push_back({key, v.first, v.second});
+  if (txDepth_ == 0) {
+    out.reserve(cache_.size());
+    for (const auto& [key, v] : cache_) out.push_back({key, v.first, v.second});
+    return out;
+  }
+  std::map<std::string, Value> seen;
+  if (!txCleared_) seen = cache_;
+  for (const auto& [key, v] : pending_) {
+    if (v)
+      seen[key] = *v;
+    else
+      seen.erase(key);
+  }
+  for (auto& [key, v] : seen) out.push_back({key, v.first, std::move(v.second)});
   return out;
+}
+
+void PrefStore::BeginTransaction() {
+  std::lock_guard lock(mutex_);
+  if (txDepth_++ == 0) {
+    txFailed_ = false;
+    txCleared_ = false;
+    pending_.clear();
+  }
+}
+
+bool PrefStore::EndTransaction(bool commit) {
+  std::lock_guard lock(mutex_);
+  if (!commit) txFailed_ = true;
+  if (--txDepth_ > 0) return commit;
+  bool saved = false;
+  if (txFailed_) {
+    if (commit) spdlog::warn("prefs: an inner transaction was abandoned; nothing saved");
+  } else {
+    saved = CommitPending();
+  }
+  pending_.clear();
+  txCleared_ = false;
+  txFailed_ = false;
+  return saved;
+}
+
+bool PrefStore::CommitPending() {
+  // Only what differs from the file is written, as for single writes.
+  std::vector<std::pair<std::string, std::optional<Value>>> changes;
+  for (const auto& [key, v] : pending_) {
+    const auto it = cache_.find(key);
+    const bool held = it != cache_.end() && !txCleared_;
+    if (v ? held && it->second == *v : !held) continue;
+    changes.emplace_back(key, v);
+  }
+  if (changes.empty() && !txCleared_) return true;
+
+  const auto run = [&](sqlite3_stmt* stmt, const char* what, const std::string& key) {
+    Resetter reset{stmt};
+    return Exec(stmt, what, key);
+  };
+  bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ok) ReportError("begin transaction", changes.empty() ? "*" : changes.front().first);
+  if (ok && txCleared_) ok = run(deleteAll_, "delete", "*");
+  for (size_t i = 0; ok && i < changes.size(); ++i) {
+    const auto& [key, v] = changes[i];
+    if (v) {
+      BindKey(upsert_, 1, key);
+      sqlite3_bind_text(upsert_, 2, KindName(v->first), -1, SQLITE_STATIC);
+      BindKey(upsert_, 3, v->second);
+      ok = run(upsert_, "write", key);
+    } else {
+      BindKey(delete_, 1, key);
+      ok = run(delete_, "delete", key);
+    }
+  }
+  if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    ReportError("commit", changes.empty() ? "*" : changes.front().first);
+    ok = false;
+  }
+  if (!ok) {
+    // A failed COMMIT may leave the transaction open; it must not swallow later writes.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  if (txCleared_) cache_.clear();
+  for (auto& [key, v] : changes) {
+    if (v)
+      cache_[key] = std::move(*v);
+    else
+      cache_.erase(key);
+  }
+  return true;
+}
+
+PrefTransaction::PrefTransaction(PrefStore* store) : store_(store) {
+  if (store_) store_->BeginTransaction();
+}
+
+PrefTransaction::~PrefTransaction() {
+  if (store_) store_->EndTransaction(false);
+}
+
+bool PrefTransaction::Commit() {
+  if (!store_) return false;
+  PrefStore* s = std::exchange(store_, nullptr);
+  return s->EndTransaction(true);
 }
 
 // ---- Prefs facade ----

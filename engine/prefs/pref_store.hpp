@@ -2,6 +2,9 @@
 //
 // Every key is read into memory when the store opens, so reads never touch the file; a
 // change made by another process (`strikeline prefs set`) shows only after the next open.
+//
+// Writes that belong together (a purchase: the coins and what they bought) go in one
+// PrefTransaction, so a crash or a failing disk keeps all of them or none.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +19,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace eng {
+
+class PrefTransaction;
 
 class PrefStore {
  public:
@@ -46,7 +51,8 @@ class PrefStore {
   float GetFloat(const std::string& key, float def = 0) const;
   std::string GetString(const std::string& key, const std::string& def = "") const;
 
-  // Each write is its own durable transaction and replaces the key's value and kind.
+  // Each write is its own durable transaction and replaces the key's value and kind, unless
+  // a PrefTransaction is open: then it joins that one.
   void SetInt(const std::string& key, int v);
   void SetFloat(const std::string& key, float v);
   void SetString(const std::string& key, const std::string& v);
@@ -68,6 +74,7 @@ class PrefStore {
   static std::optional<Kind> KindFromName(const std::string& name);
 
  private:
+  friend class PrefTransaction;
   using Value = std::pair<Kind, std::string>;
 
   PrefStore(sqlite3* db, std::filesystem::path file);
@@ -79,6 +86,9 @@ class PrefStore {
   bool Exec(sqlite3_stmt* stmt, const char* what, const std::string& key) const;
   void ReportError(const char* what, const std::string& key) const;
   void ReportOk() const;
+  void BeginTransaction();
+  bool EndTransaction(bool commit);
+  bool CommitPending();  // with mutex_ held
 
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
@@ -93,6 +103,43 @@ class PrefStore {
   std::string notice_;
   // A failing disk fails every write; log the first failure of a run, not each one.
   mutable int failuresInRow_ = 0;
+  // The open transaction: what it has written (nullopt: deleted), over the cache.
+  int txDepth_ = 0;
+  bool txFailed_ = false;  // an inner scope ended without committing
+  bool txCleared_ = false;
+  std::map<std::string, std::optional<Value>> pending_;
+};
+
+// A scope whose writes to the store reach the disk together or not at all.
+//
+//   eng::PrefTransaction tx(store);
+//   const int cash = store.GetInt("Cash");
+//   if (cash < price) return;          // leaving without Commit drops every write
+//   store.SetInt("Cash", cash - price);
+//   store.SetInt(itemKey, 1);
+//   if (!tx.Commit()) ...              // nothing was saved; the store reads as before
+//
+// While it is open, every write and delete on the store (through Prefs too, and from any
+// thread) joins it, and every read on the store sees those writes; nothing touches the file
+// until Commit, which writes them in one SQLite transaction: a process killed at any moment
+// leaves all of them or none. A failed Commit leaves the store as it was before the scope.
+// A transaction opened inside another joins the outer one: its Commit only hands its writes
+// on, and if it ends without committing, the outer Commit fails and saves nothing.
+// A null store makes an empty scope whose Commit gives false.
+class PrefTransaction {
+ public:
+  explicit PrefTransaction(PrefStore* store);
+  explicit PrefTransaction(PrefStore& store) : PrefTransaction(&store) {}
+  ~PrefTransaction();  // not committed: its writes are dropped
+  PrefTransaction(const PrefTransaction&) = delete;
+  PrefTransaction& operator=(const PrefTransaction&) = delete;
+
+  // True when the writes are saved (or handed on to the outer scope). Once per scope.
+  bool Commit();
+  bool open() const { return store_ != nullptr; }
+
+ private:
+  PrefStore* store_;
 };
 
 // Static facade for game code. Without a current store reads give the default and writes

@@ -9,6 +9,7 @@
 #include "engine/platform/application.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/controls.hpp"
+#include "game/frontend/item_selection.hpp"
 #include "game/frontend/level_manager.hpp"
 #include "game/frontend/loading.hpp"
 #include "game/frontend/sound_manager.hpp"
@@ -66,6 +67,7 @@ void MainMenuController::Reflect(eng::Reflector<MainMenuController>& r) {
       .Field("flagClip", &M::flagClip)
       .Field("testDailyreward", &M::testDailyreward)
       .Field("trainingScene", &M::trainingScene)
+      .Field("lockImages", &M::lockImages)
       .Method("OnStartBtnClick", &M::OnStartBtnClick)
       .Method("ModeSelection", &M::ModeSelection)
       .Method("GoToMenu", &M::GoToMenu)
@@ -218,7 +220,8 @@ void MainMenuController::ShowLoadingScreen() {
 }
 
 void MainMenuController::ShowItemSelectionPanel(bool val) {
-  // The weapon screen's preview camera is set here once that screen exists.
+  if (ItemSelectionManager* w = ItemSelectionManager::instance.get(); w && w->itemViewCamera)
+    w->itemViewCamera->SetActive(val);
   if (!ItemSelectionPanel) return;
   // Creation hid the container; the screen inside it shows only with it.
   if (val && ItemSelectionPanel->transform().parent())

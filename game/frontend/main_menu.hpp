@@ -37,6 +37,8 @@ class MainMenuController : public eng::Behaviour {
   int levels = 0;
   int Completed_Level = 0;
   bool testDailyreward = false;
+  // Padlocks over the weapon screen's guns, hidden by its UnlockedGunsImages.
+  std::vector<eng::Ref<eng::GameObject>> lockImages;
   // Scene the training list's matches load by name.
   std::string trainingScene = "Training";
 

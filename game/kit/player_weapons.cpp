@@ -4,11 +4,14 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/prefs/pref_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/frontend/weapons_data.hpp"
 #include "game/kit/camera_rig.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/kit_rules.hpp"
 #include "game/kit/walker.hpp"
+#include "game/kit/weapon_ownership.hpp"
 #include "game/player/trigger_controller.hpp"
 #include "game/state/game_configuration.hpp"
 #include "game/weapons/anim_hooks.hpp"
@@ -63,9 +66,12 @@ WeaponBehavior* PlayerWeapons::WeaponAt(int index) const {
 void PlayerWeapons::Start() {
   if (!FPSPlayerComponent) FPSPlayerComponent = FPSPlayer::Find();
   if (!aSource) aSource = GetComponent<eng::AudioSource>();
-  // The player starts with the gun chosen in the menu, which the menu only offers when owned.
+  // The player starts with the gun chosen in the menu. A shop gun he does not own (a
+  // hand-edited store, a sale undone) gives the rifle; numbers off the shop's list are the
+  // level's own weapons (the range's launcher) and stand.
   int start = GameConfiguration::GetIntegerKeyValue("Selected_Gun", 1);
-  if (!WeaponAt(start)) start = 1;
+  const bool listed = WeaponsData::Shared().At(start - 1) != nullptr;
+  if (!WeaponAt(start) || (listed && !kit::IsWeaponOwned(eng::Prefs::current(), start))) start = 1;
   if (WeaponBehavior* w = WeaponAt(start)) w->haveWeapon = true;
   StartCoroutine(SelectWeapon(start, false, false), "SelectWeapon");
 }

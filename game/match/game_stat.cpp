@@ -1,5 +1,8 @@
 #include "game/match/game_stat.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "engine/audio/audio.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
@@ -13,6 +16,7 @@
 #include "game/match/kill_bar_ui.hpp"
 #include "game/mission/wave_manager.hpp"
 #include "game/state/game_configuration.hpp"
+#include "game/weapons/weapon_behavior.hpp"
 
 namespace game {
 
@@ -412,9 +416,50 @@ void GameStat::CheckAutoShoot() {
   CheckTalents();
 }
 
-// The talents bar and the coin bonus arrive with the talents; until then they do nothing.
-void GameStat::CheckTalents() {}
-void GameStat::MoreCoins() {}
+namespace {
+// An owned talent's stored level; 0 when not owned or stored below 0.
+int TalentLevel(int talent) {
+  if (Config::GetIntegerKeyValue(Config::ItemUnlockedKey(talent), 0) != 1) return 0;
+  return std::max(0, Config::GetIntegerKeyValue(Config::ItemLevelKey(talent), 0));
+}
+// Any level above 0 lists the entry; only levels 1 to 4 have a text.
+void BarEntry(int level, const eng::Ref<eng::GameObject>& entry, const eng::Ref<eng::ui::Text>& t,
+              const std::array<const char*, 4>& texts) {
+  if (level > 0) Show(entry, true);
+  if (level >= 1 && level <= 4) SetText(t, texts[size_t(level - 1)]);
+}
+constexpr std::array<const char*, 4> kPercentTexts = {"15%", "30%", "45%", "60%"};
+}  // namespace
+
+void GameStat::CheckTalents() {
+  if (Config::GetIntegerKeyValue("CombatValue", 0) <= 0) return;
+  Show(talentsBar, true);
+  if (fpsPlayer) BarEntry(fpsPlayer->healthLvl, healthObject, health, kPercentTexts);
+  WeaponBehavior* w = playerWeapons ? playerWeapons->CurrentWeaponBehaviorComponent.get() : nullptr;
+  if (w) {
+    BarEntry(w->ammoLvl, moreBulletsObject, moreBullets, kPercentTexts);
+    BarEntry(w->fireRateLvl, rapidFireObject, rapidFire, {"15%", "35%", "50", "60"});
+    BarEntry(w->reloadLvl, rapidReloadObject, rapidReload, {"10%", "20%", "30%", "40%"});
+  }
+  // The coin bonus is read from the store here too: nothing else has loaded it yet at a
+  // mission's start, and an owned talent belongs on the bar.
+  BarEntry(std::max(coinsLvl, TalentLevel(1)), moreCoinsObject, moreCoins, kPercentTexts);
+  CancelInvoke("DisableTalentsBar");
+  Invoke("DisableTalentsBar", 2);
+}
+
+void GameStat::MoreCoins() {
+  if (Config::GetIntegerKeyValue(Config::ItemUnlockedKey(1), 0) != 1) return;
+  coinsLvl = TalentLevel(1);
+  if (coinsLvl >= 1 && coinsLvl <= 4) percentageCoins = 15 * coinsLvl;
+  Show(moreCoinsImage, true);
+  std::string t = "+";
+  t += std::to_string(percentageCoins);
+  t += "%";
+  SetText(moreCoinsText, t);
+  // The wave manager applies the bonus to the paid total once it offers that.
+}
+
 void GameStat::DisableTalentsBar() {
   Show(talentsBar, false);
 }

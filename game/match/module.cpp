@@ -2,15 +2,34 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/prefs/pref_store.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/match/kill_bar_ui.hpp"
 #include "game/match/stack_layout.hpp"
+#include "game/match/talents_manager.hpp"
 
 namespace game::match {
 void Install(eng::EngineContext& ctx) {
   eng::Register<GameStat>();
   eng::Register<KillBarUI>();
   eng::Register<StackLayout>();
+  eng::Register<TalentsManager>();
+  static bool checkAdded = false;
+  if (!checkAdded) {
+    checkAdded = true;
+    eng::SceneLibrary::AddContentCheck(CheckTalentsContent);
+  }
+  // While a menu with the talents screen is loaded: upgrades bought and the combat value.
+  ctx.summary["talents"] = [] {
+    if (!TalentsManager::instance) return nlohmann::json(nullptr);
+    nlohmann::json levels = nlohmann::json::array();
+    for (int i = 0; i < TalentsManager::kTalents; ++i)
+      levels.push_back(TalentsManager::SavedLevel(i));
+    return nlohmann::json{{"price_index", TalentsManager::PriceIndex()},
+                          {"combat_value", eng::Prefs::GetInt(TalentsManager::CombatValueKey)},
+                          {"levels", levels}};
+  };
   ctx.summary["match_state"] = [] { return nlohmann::json(GameStat::MatchState()); };
   ctx.summary["matches_started"] = [] { return nlohmann::json(GameStat::matchesStarted); };
   ctx.summary["my_points"] = [] { return nlohmann::json(GameStat::myPoints); };

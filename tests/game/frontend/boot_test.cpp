@@ -183,7 +183,8 @@ TEST(Loading, PlayLoadsTheSelectedEnvironmentThroughTheLoadingScreenAndBackRetur
   auto* menu = game::MainMenuController::instance.get();
   ASSERT_TRUE(menu);
   menu->ShowItemSelectionPanel(true);
-  g.Get<eng::ui::Button>("Canvas/WeaponScreen/WeaponPanel/Play")->Click();
+  g.Get<eng::ui::Button>("Canvas/WeaponScreen/WeaponPanel/Select")->Click();
+  g.Get<eng::ui::Button>("Canvas/ShopPanel/Next")->Click();
   auto* loader = g.Get<game::LoadingScene>("Canvas/LoadingScreen/Loader");
   ASSERT_TRUE(loader && loader->isGamePlay);
   g.Frames(1);

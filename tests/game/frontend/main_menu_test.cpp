@@ -215,7 +215,8 @@ TEST(MainMenu, TheTrainingRouteLoadsTheTrainingSceneAndTheOthersTheEnvironment) 
     m.Dismiss();
     m.menu->ChooseTraining(training);
     m.menu->ShowItemSelectionPanel(true);
-    m.Click("Canvas/WeaponScreen/WeaponPanel/Play");
+    m.Click("Canvas/WeaponScreen/WeaponPanel/Select");
+    m.Click("Canvas/ShopPanel/Next");
     ASSERT_TRUE(m.RunUntil([&] { return m.world.activeSceneName() != "MainMenu"; }, 6.0));
     EXPECT_EQ(m.world.activeSceneName(), training ? "Training" : "Environment0");
   }

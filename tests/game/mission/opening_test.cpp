@@ -312,6 +312,7 @@ TEST(OpeningTable, ADryPickupGunGivesWayToWeaponEightIfOwnedElseTheChosenGun) {
     Scene s;
     s.Store(0, 0, 0);
     GameConfiguration::SetIntegerKeyValue("Selected_Gun", 3);  // the pickup gun is drawn
+    GameConfiguration::SetIntegerKeyValue("PickupGun", 1);     // owned, or the rifle starts
     s.Waves(0, 3);
     eng::GameObject* holder = s.Obj("Weapons");
     holder->SetActive(false);

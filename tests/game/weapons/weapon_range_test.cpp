@@ -88,6 +88,7 @@ TEST(WeaponRange, OneShotgunShotPutsEightPelletsOnTheWall) {
   eng::test::ScratchDir dir;
   fs::path data = dir.path() / "data";
   Pref(data, "Selected_Gun", 4);
+  Pref(data, "Shotgun", 1);  // a gun the player does not own starts as the rifle
   fs::path script = dir.path() / "one_shot.input";
   std::ofstream(script) << "wait 150f\npress \"Fire\"\nwait 30f\n";
   nlohmann::json s = RunRange(data, script, 3.5);
