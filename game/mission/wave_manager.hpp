@@ -120,6 +120,11 @@ class MyNPCWaveManager : public eng::Behaviour {
   eng::Routine VictoryDance();
   void GameFailrComplete();
   int SetGameCompleteTexts();
+  // The more-coins talent: TotalCash shows the level total raised by `percentage` whole
+  // hundredths, and only the bonus is credited (the level total is paid by the counter).
+  void AddMoreCoins(int percentage);
+  int totalcash = 0;    // the level total the result texts showed last
+  int currentCash = 0;  // the saved coins after the bonus
   void TimeCounterStart() { useTime = true; }
   // The player's own death in team mode, bound to the player's respawn event: back on a
   // spawn point, a point for the opponents and the same 30-point test as a soldier's death.
