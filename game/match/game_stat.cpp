@@ -244,11 +244,12 @@ void GameStat::CompleteFun() {
 }
 
 void GameStat::Complete1() {
-  Show(CompletePanel, true);
+  // The total is fixed before the panel shows: its counter reads it when enabled.
   if (auto* w = WaveManager()) {
     w->GameFailrComplete();
     FixPayout(w->totalcash);
   }
+  Show(CompletePanel, true);
   StartCoroutine(EnableStatsPanelCR(), "EnableStatsPanelCR");
   if (Config::GetIntegerKeyValue(Config::ItemUnlockedKey(1), 0) == 1) Invoke("MoreCoins", 10);
 }
@@ -517,7 +518,7 @@ int GameStat::PayDouble() {
 }
 
 void GameStat::OnDestroy() {
-  if (instance.get() != this || outcome_ != Outcome::Complete || !payout.fixed) return;
+  if (instance.get() != this || !payout.fixed) return;
   // NEXT, HOME or a reload before the count or the 10 s bonus ran still pays them.
   PayLevelTotal();
   if (!payout.bonusPaid && Config::GetIntegerKeyValue(Config::ItemUnlockedKey(1), 0) == 1) {
