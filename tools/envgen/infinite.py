@@ -59,8 +59,8 @@ def flag_hint():
     text = {"type": "Text", "text": "SHOOT THE HUNTERS, CAPTURE THE FLAGS", "fontSize": 46,
             "alignment": 4, "color": "#ffd166"}
     hint = {"name": "Hint", "active": False, "components": [
-        {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
-         "pivot": [0.5, 0.5], "anchoredPosition": [0, -200], "sizeDelta": [1400, 80]}, text]}
+        {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0],
+         "pivot": [0.5, 0.5], "anchoredPosition": [0, 260], "sizeDelta": [1400, 80]}, text]}
     return {"name": "Flag Hint", "components": [{"type": "Canvas", "sortingOrder": 15}],
             "children": [hint]}
 
