@@ -4,6 +4,7 @@
 
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_library.hpp"
+#include "game/kit/fps_player.hpp"
 #include "game/match/coin_animate.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/match/kill_bar_ui.hpp"
@@ -41,6 +42,11 @@ void Install(eng::EngineContext& ctx) {
     const GameStat::Payout& p = g && g->payout.fixed ? g->payout : GameStat::lastPayout;
     if (!p.fixed) return nlohmann::json(nullptr);
     return nlohmann::json{{"level", p.total}, {"bonus", p.bonus}, {"doubled", p.doublePaid}};
+  };
+  // The player's hit-point ceiling: 40 or 200 by mode, plus the health talent.
+  ctx.summary["player_max_hit_points"] = [] {
+    FPSPlayer* p = FPSPlayer::Find();
+    return p ? nlohmann::json(p->maximumHitPoints) : nlohmann::json(nullptr);
   };
   ctx.summary["match_state"] = [] { return nlohmann::json(GameStat::MatchState()); };
   ctx.summary["matches_started"] = [] { return nlohmann::json(GameStat::matchesStarted); };
