@@ -12,6 +12,7 @@
 #include "game/kit/npc.hpp"
 #include "game/kit/ui_glue.hpp"
 #include "game/mission/decrease_enemy_counter.hpp"
+#include "game/mission/fail_panel_infinite.hpp"
 #include "game/state/game_configuration.hpp"
 #include "game/weapons/smooth_mouse_look.hpp"
 #include "game/weapons/weapon_behavior.hpp"
@@ -123,6 +124,7 @@ void AutomateLevelManager::Initialization() {
       std::max(0, GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_GRENADE, 0));
   if (gernadeWeaaponBehaviour) gernadeWeaaponBehaviour->ammo = totalGernades;
   completeFlag = true;
+  FailPanelInfinitMode::flagsCaptured = 0;  // a new run, after a restart too
   remainingEnemies = RoundSize();
   if (GameConfiguration::GetStringKeyValue(kInfiniteModeKey) == "No")
     levelNumber = std::max(0, GameConfiguration::GetIntegerKeyValue(kLevelKey, 0));
