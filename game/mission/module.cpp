@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/scene_library.hpp"
+#include "game/mission/automate_level_manager.hpp"
+#include "game/mission/decrease_enemy_counter.hpp"
+#include "game/mission/fail_panel_infinite.hpp"
 #include "game/mission/mission_check.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/mission/objectives.hpp"
@@ -13,6 +16,10 @@
 namespace game::mission {
 void Install(eng::EngineContext& ctx) {
   eng::Register<MyNPCWaveManager>();
+  eng::Register<InfiniteModeGroups>();
+  eng::Register<AutomateLevelManager>();
+  eng::Register<DecreaseEnemyCounter>();
+  eng::Register<FailPanelInfinitMode>();
   eng::Register<NPCSpawnPoint>();
   eng::Register<EnemyCounter>();
   eng::Register<CustomAIController>();
@@ -41,6 +48,15 @@ void Install(eng::EngineContext& ctx) {
   ctx.summary["environment"] = waves([](auto& w) { return w.current_Environment_Number; });
   ctx.summary["level"] = waves([](auto& w) { return w.current_Level_Number; });
   ctx.summary["clock"] = waves([](auto& w) { return MyNPCWaveManager::ClockText(w.min, w.sec); });
+  // Null outside the infinite mode.
+  ctx.summary["infinite"] = [] {
+    AutomateLevelManager* a = AutomateLevelManager::instance;
+    if (!a) return nlohmann::json(nullptr);
+    return nlohmann::json{{"kills", FailPanelInfinitMode::RunKills()},
+                          {"flags", FailPanelInfinitMode::RunFlags()},
+                          {"spawned", a->spawned},
+                          {"alive", a->Alive()}};
+  };
   ctx.summary["enemies_spawned"] = waves([](auto& w) { return w.totalEnemies_Spawned; });
 }
 }  // namespace game::mission
