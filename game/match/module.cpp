@@ -6,6 +6,7 @@
 #include "engine/scene/scene_library.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/match/kill_bar_ui.hpp"
+#include "game/match/match_panels.hpp"
 #include "game/match/stack_layout.hpp"
 #include "game/match/talents_manager.hpp"
 
@@ -13,6 +14,10 @@ namespace game::match {
 void Install(eng::EngineContext& ctx) {
   eng::Register<GameStat>();
   eng::Register<KillBarUI>();
+  eng::Register<PausePanell>();
+  eng::Register<GamePlayPanel>();
+  eng::Register<ShowScore>();
+  eng::Register<RebornCountdown>();
   eng::Register<StackLayout>();
   eng::Register<TalentsManager>();
   static bool checkAdded = false;
