@@ -342,7 +342,11 @@ void AssignClickListener::ShowOnProfile() {
 void AssignClickListener::OnEnable() {
   std::string flag =
       eng::Prefs::HasKey(FlagKey) ? GameConfiguration::GetStringKeyValue(FlagKey) : DefaultFlag;
-  if (flag != FlagName()) return;
+  if (flag != FlagName()) {
+    // Opened again after the flag changed elsewhere: an old mark must not stay.
+    if (eng::GameObject* m = Marker()) m->SetActive(false);
+    return;
+  }
   if (eng::GameObject* m = Marker()) {
     m->SetActive(true);
     selectedFlag = eng::Ref<eng::GameObject>(m);

@@ -112,8 +112,10 @@ class UserProfileInfo : public eng::Behaviour {
   void SelectPlayer(int index);
   void OkBtn();
   void SetUserProfile();
-  // Ours: the menu's PROFILE button.
+  // Ours: the menu's PROFILE button, and BACK, which keeps what was stored but brings back
+  // a daily reward the dialog put off.
   void Open();
+  void Close();
 
   // At most 12 characters (whole UTF-8 sequences), control characters dropped.
   static std::string CleanName(const std::string& typed);

@@ -41,7 +41,8 @@ void UserProfileInfo::Reflect(eng::Reflector<UserProfileInfo>& r) {
       .Method("SelectPlayer", &UserProfileInfo::SelectPlayer)
       .Method("OkBtn", &UserProfileInfo::OkBtn)
       .Method("SetUserProfile", &UserProfileInfo::SetUserProfile)
-      .Method("Open", &UserProfileInfo::Open);
+      .Method("Open", &UserProfileInfo::Open)
+      .Method("Close", &UserProfileInfo::Close);
 }
 
 std::string UserProfileInfo::CleanName(const std::string& typed) {
@@ -156,6 +157,15 @@ void UserProfileInfo::Open() {
   userImageIndex = StoredAvatar();
   Marker(userImageIndex);
   Dialog(true);
+}
+
+void UserProfileInfo::Close() {
+  if (auto* s = Manager()) s->PlayBackBtnClickSound();
+  if (isShowDailyReward) {
+    isShowDailyReward = false;
+    if (dailyrewardPanel) dailyrewardPanel->SetActive(true);
+  }
+  Dialog(false);
 }
 
 void UserProfileInfo::SelectPlayer(int index) {
