@@ -253,6 +253,9 @@ TEST(DailyReward, TheGrantOnlyAddsToTheThreeCounters) {
 
 TEST(DailyReward, OneClaimADayAlongTheCalendarAndAMissedDayStartsAgain) {
   Menu m(20000);
+  // The first run's profile dialog puts it off until its OK.
+  EXPECT_FALSE(m.Shown("Canvas/DailyRewardPanel"));
+  m.Click("Canvas/ProfilePanel/Ok");
   EXPECT_TRUE(m.Shown("Canvas/DailyRewardPanel")) << "opens by itself when due";
   auto* rewards = m.Object("Menu")->GetComponent<game::DailyRewards>();
   ASSERT_EQ(rewards->amounts.size(), 7u);
