@@ -1,3 +1,7 @@
+// What one arena frame's store reads cost (the coin texts, the kit's crosshair, assist and auto
+// fire switches, the look setting, the mode and the counters the HUD shows), from a store on
+// disk holding a played install's keys; the goal is under 50 us a frame.
+//
 // What a shop purchase costs on disk: five writes in one transaction (one fsync'd commit)
 // against the same five writes each saved on its own. The goal for the transaction is a
 // median under 5 ms. Each repetition is one purchase, so the median is a purchase's.
@@ -63,6 +67,48 @@ void BM_PurchaseFiveSingleWrites(benchmark::State& state) {
   for (auto _ : state) Purchase(*store, ++n);
 }
 
+// The keys a frame of the arena reads, as the kit, the HUD and ShowScore read them.
+void ArenaFrameReads(benchmark::State& state, eng::PrefStore& s) {
+  eng::Prefs::SetCurrent(&s);
+  for (auto _ : state) {
+    int sum = eng::Prefs::GetInt("Cash") * 3;  // three coin texts
+    sum += eng::Prefs::GetInt("IsTargetAssistOn", 1);
+    sum += eng::Prefs::GetInt("TargetAssist");
+    sum += eng::Prefs::GetInt("AutoFire", 1);
+    sum += eng::Prefs::GetInt("SelectMode");
+    sum += eng::Prefs::GetInt("TotalGernades");
+    sum += eng::Prefs::GetInt("TotalMedicKits");
+    sum += eng::Prefs::GetInt("Selected_Gun", 1);
+    float look = eng::Prefs::GetFloat("touchsmooths", 0.6f);
+    std::string infinite = eng::Prefs::GetString("InfiniteMode");
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(look);
+    benchmark::DoNotOptimize(infinite);
+  }
+  eng::Prefs::SetCurrent(nullptr);
+}
+
+void BM_ArenaFrameReads(benchmark::State& state) {
+  BenchDir dir;
+  auto store = eng::PrefStore::Open(dir.path());
+  if (!store) {
+    state.SkipWithError("cannot open the store");
+    return;
+  }
+  // A played install: a few dozen keys of every kind.
+  for (int i = 0; i < 40; ++i) {
+    std::string key = "ItemUnlocked_";
+    key += std::to_string(i);
+    store->SetInt(key, i % 2);
+  }
+  store->SetInt("Cash", 12345);
+  store->SetFloat("touchsmooths", 1.5f);
+  store->SetString("InfiniteMode", "No");
+  store->SetString("UserName", "Nightwatch_S");
+  ArenaFrameReads(state, *store);
+}
+
+BENCHMARK(BM_ArenaFrameReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PurchaseTransaction)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "uigen"))
 import shop_panels  # noqa: E402
 
+import settings_panels  # noqa: E402
 import talents_panel  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -113,32 +114,6 @@ def titled(name, title, path, extra=None):
     return panel(name, title, [bk] + (extra or []))
 
 
-FLAGS = ["Layer 58", "Layer 12", "Layer 23", "Layer 31", "Layer 44", "Layer 67", "Layer 75",
-         "Layer 86"]
-
-
-def profile_panel():
-    path = "Canvas/ProfilePanel"
-    flags = []
-    for i, f in enumerate(FLAGS):
-        col, row = i % 4, i // 4
-        flags.append({
-            "name": "Flag " + f,
-            "components": [rt(560 + col * 260, 330 + row * 230, 220, 180),
-                           image("#ffffff", "ui/flags/" + f), {"type": "Button"},
-                           {"type": "AssignClickListener"}],
-            "children": [{"name": "Selected", "active": False,
-                          "components": [fill(), image("#e07a1f80", "ui/pictures/ring")]}]})
-    extra = [
-        label("FlagHeading", "YOUR FLAG", 560, 190, 1000, 100, size=48),
-        {"name": "Country", "components": [rt(160, 330, 300, 220), image("#ffffff")]},
-        {"name": "Flags", "components": [fill()], "children": flags},
-    ]
-    p = titled("ProfilePanel", "PROFILE", path, extra)
-    p["components"].append({"type": "UserProfileInfo", "countryImage": {"ref": path + "/Country"}})
-    return p
-
-
 def main_panel():
     p = "Canvas/MainPanel"
     cols, rows = [700, 1090, 1480], [330, 500, 670, 840]
@@ -152,6 +127,7 @@ def main_panel():
         ("MoreGames", "MORE GAMES", [menu("OnButtonClicked", "More")]),
         ("Privacy", "PRIVACY", [menu("OnButtonClicked", "PrivacyPolicy")]),
         ("Intro", "INTRO", [call(MENU, "StartGame", "Game")]),
+        ("Rate", "RATE", [menu("ShowPanel", {"ref": settings_panels.RATE})]),
     ]
     kids = [
         label("Title", "STRIKELINE", 300, 150, 1000, 150, size=120, align=3),
@@ -161,6 +137,7 @@ def main_panel():
     ]
     for i, (name, cap, on) in enumerate(grid):
         kids.append(button(name, cap, cols[i % 3], rows[i // 3], 370, 150, on, size=40))
+    kids.append(settings_panels.profile_summary())
     return panel("MainPanel", None, kids, active=True, backdrop="#00000000")
 
 
@@ -325,8 +302,8 @@ def main_menu():
         main_panel(), mode_panel(), level_panel(), shop_panels.weapon_screen(),
         shop_panels.shop_panel(), shop_panels.squad_panel(menu),
         *talents_panel.objects(),
-        profile_panel(),
-        titled("SettingsPanel", "SETTINGS", "Canvas/SettingsPanel"),
+        settings_panels.profile_panel(),
+        settings_panels.rate_panel(),
     ] + countdown_panels()
     canvas_children += [reward, privacy, daily, exit_dialog, loading_screen()]
 
@@ -340,10 +317,11 @@ def main_menu():
                         ("ItemSelectionPanel", "WeaponScreen/WeaponPanel"),
                         ("gunMedicSelectionPanel", "ShopPanel"),
                         ("teamSelectionPanel", "SquadPanel"), ("talentsPanel", "TalentsPanel"),
-                        ("userProfilePanel", "ProfilePanel"), ("settingPanel", "SettingsPanel"),
+                        ("userProfilePanel", "ProfilePanel"),
                         ("exitPanel", "ExitPanel"), ("dailyRewardPanel", "DailyRewardPanel"),
                         ("RewardPanel", "RewardPanel")]:
         controller[field] = {"ref": "Canvas/" + path}
+    controller["settingPanel"] = {"ref": settings_panels.SETTINGS_PANEL}
 
     splash = json.load(open(os.path.join(HERE, "Splash.scene.json")))
     keep = [o for o in splash["objects"] if o["name"] in ("GameConfiguration", "ZarvoSoundManager")]
@@ -353,10 +331,11 @@ def main_menu():
                         {"type": "AudioListener"}]},
         {"name": MENU, "components": [
             controller, {"type": "StartGame"},
-            {"type": "MainMenuUIHandler",
-             "ref_UserProfileInfo": {"ref": "Canvas/ProfilePanel"}},
+            {"type": "MainMenuUIHandler", "ref_UserProfileInfo": {"ref": MENU}},
+            settings_panels.profile_component("Canvas/DailyRewardPanel"),
             daily_comp]},
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": canvas_children},
+        settings_panels.settings_root(),
         top_bar(),
         shop_panels.preview_stage([{"ref": "Canvas/Backdrop"}]),
     ]

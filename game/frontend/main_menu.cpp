@@ -12,6 +12,7 @@
 #include "game/frontend/item_selection.hpp"
 #include "game/frontend/level_manager.hpp"
 #include "game/frontend/loading.hpp"
+#include "game/frontend/settings_panel.hpp"
 #include "game/frontend/sound_manager.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/state/game_configuration.hpp"
@@ -106,7 +107,7 @@ void MainMenuController::Awake() {
     Show(MainMenuPanel, true);
   }
   if (ZarvoSoundManager* s = Sound()) s->PlayBGMusic("Music_MainMenu");
-  // The settings panel's sensitivity slider is set by the settings screen once it exists.
+  if (SettingsPanel* settings = SettingsPanel::_instance.get()) settings->CheckSensivity();
 }
 
 void MainMenuController::OnDestroy() {
@@ -174,9 +175,17 @@ void MainMenuController::OnButtonClicked(std::string btnName) {
   if (btnName == "Exit") {
     Show(exitPanel, true);
   } else if (btnName == "Setting") {
-    Show(settingPanel, true);
+    // The one panel of the run: the copy loaded with this menu may have made way for it.
+    if (SettingsPanel* live = SettingsPanel::_instance.get())
+      live->Open();
+    else
+      Show(settingPanel, true);
   } else if (btnName == "UserProfile") {
-    Show(userProfilePanel, true);
+    MainMenuUIHandler* h = MainMenuUIHandler::Instance.get();
+    if (h && h->ref_UserProfileInfo)
+      h->ref_UserProfileInfo->Open();
+    else
+      Show(userProfilePanel, true);
   } else if (btnName == "RateUs") {
     OpenLink(StorePageUrl());
   } else if (btnName == "CPAD") {
@@ -333,7 +342,11 @@ void AssignClickListener::ShowOnProfile() {
 void AssignClickListener::OnEnable() {
   std::string flag =
       eng::Prefs::HasKey(FlagKey) ? GameConfiguration::GetStringKeyValue(FlagKey) : DefaultFlag;
-  if (flag != FlagName()) return;
+  if (flag != FlagName()) {
+    // Opened again after the flag changed elsewhere: an old mark must not stay.
+    if (eng::GameObject* m = Marker()) m->SetActive(false);
+    return;
+  }
   if (eng::GameObject* m = Marker()) {
     m->SetActive(true);
     selectedFlag = eng::Ref<eng::GameObject>(m);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/ui/controls.hpp"
 #include "engine/ui/image.hpp"
 
 namespace game {
@@ -82,13 +83,52 @@ class MainMenuController : public eng::Behaviour {
   static void Reflect(eng::Reflector<MainMenuController>& r);
 };
 
+// The player's name, avatar and flag: the dialog (first child) and the summary on the menu.
+// Opens by itself once per install (user_profile.cpp).
 class UserProfileInfo : public eng::Behaviour {
   SL_COMPONENT(UserProfileInfo)
  public:
+  static inline const std::string NameKey = "UserName";
+  static inline const std::string ImageKey = "UserProfileImage";
+  static inline const std::string ShowKey = "ShowUserProfile";
+  static constexpr int kNameLimit = 12;
+
+  eng::Ref<eng::InputField> UserName;
+  // Avatar buttons: a selection marker as first child, the picture on the button.
+  std::vector<eng::Ref<eng::GameObject>> UserProfileImage;
+  int userImageIndex = 0;
+  eng::Ref<eng::Image> selectedImage;
+  eng::Ref<eng::Text> selectedName;
+  eng::Ref<eng::Image> selectedFlag;
   eng::Ref<eng::Image> countryImage;
-  static void Reflect(eng::Reflector<UserProfileInfo>& r) {
-    r.Field("countryImage", &UserProfileInfo::countryImage);
-  }
+  eng::Ref<eng::GameObject> dailyrewardPanel;
+  // The dialog; the first child when not set (ours: the menu keeps it as one of its panels).
+  eng::Ref<eng::GameObject> dialog;
+  bool isShowDailyReward = false;
+  std::string btnClick;
+
+  void Start() override;
+  void Delay();
+  void SelectPlayer(int index);
+  void OkBtn();
+  void SetUserProfile();
+  // Ours: the menu's PROFILE button, and BACK, which keeps what was stored but brings back
+  // a daily reward the dialog put off.
+  void Open();
+  void Close();
+
+  // At most 12 characters (whole UTF-8 sequences), control characters dropped.
+  static std::string CleanName(const std::string& typed);
+  // The stored avatar, or 0 when it names no button.
+  int StoredAvatar() const;
+  // "ui/flags/NAME", or "" (with a log line) for a name that could leave that folder.
+  static std::string FlagSprite(const std::string& name);
+
+  static void Reflect(eng::Reflector<UserProfileInfo>& r);
+
+ private:
+  void Dialog(bool open);
+  void Marker(int index);
 };
 
 class MainMenuUIHandler : public eng::Behaviour {

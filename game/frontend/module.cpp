@@ -15,6 +15,7 @@
 #include "game/frontend/main_menu.hpp"
 #include "game/frontend/mode_selection.hpp"
 #include "game/frontend/placeholders.hpp"
+#include "game/frontend/settings_panel.hpp"
 #include "game/frontend/sound_manager.hpp"
 #include "game/frontend/team_selection.hpp"
 #include "game/frontend/top_bar.hpp"
@@ -32,6 +33,9 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<StartEvents>();
   eng::Register<MainMenuController>();
   eng::Register<UserProfileInfo>();
+  eng::Register<SettingsPanel>();
+  eng::Register<RateUs>();
+  eng::Register<RateUsPanelNew>();
   eng::Register<MainMenuUIHandler>();
   eng::Register<AssignClickListener>();
   eng::Register<NewPrivacyPolicy>();

@@ -9,6 +9,7 @@
 #include "game/match/game_stat.hpp"
 #include "game/match/kill_bar_ui.hpp"
 #include "game/match/level_complete.hpp"
+#include "game/match/match_panels.hpp"
 #include "game/match/stack_layout.hpp"
 #include "game/match/talents_manager.hpp"
 
@@ -19,6 +20,10 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<CoinAnimate>();
   eng::Register<DoubleCoin>();
   eng::Register<LevelComplete>();
+  eng::Register<PausePanell>();
+  eng::Register<GamePlayPanel>();
+  eng::Register<ShowScore>();
+  eng::Register<RebornCountdown>();
   eng::Register<StackLayout>();
   eng::Register<TalentsManager>();
   static bool checkAdded = false;

@@ -16,6 +16,7 @@
 #include "game/kit/npc.hpp"
 #include "game/kit/ui_glue.hpp"
 #include "game/match/game_stat.hpp"
+#include "game/match/match_panels.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/mission/objectives.hpp"
 #include "game/state/game_configuration.hpp"
@@ -116,6 +117,7 @@ void MyNPCWaveManager::Start() {
   Singleton();
   Initialization();
   PlayerInitialization();
+  if (auto* pause = world().FindObjectOfType<PausePanell>(true)) pause->CheckSensivity();
   if (FPSPlayer* p = fps_Player ? fps_Player->GetComponent<FPSPlayer>() : FPSPlayer::Find()) {
     eng::Ref<MyNPCWaveManager> self = this;
     p->onTeamRespawn.AddListener([self] {

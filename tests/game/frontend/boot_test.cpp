@@ -65,8 +65,9 @@ TEST(Boot, GoesFromTheBootSceneThroughTheSplashToTheMenuWithItsMusic) {
   EXPECT_EQ(manager->_audioSourceMusic->clip, "Music_MainMenu");
   EXPECT_TRUE(manager->_audioSourceMusic->isPlaying());
   EXPECT_FLOAT_EQ(manager->_audioSourceMusic->volume, 0.5f);
-  // The first-run keys and the privacy notice's "OnlyOnce".
-  EXPECT_EQ(Keys(*g.store).size(), 5u) << "the boot writes nothing else";
+  // The first-run keys, the privacy notice's "OnlyOnce" and the profile dialog's
+  // "ShowUserProfile".
+  EXPECT_EQ(Keys(*g.store).size(), 6u) << "the boot writes nothing else";
 }
 
 TEST(Boot, TheSplashShowsForOneAndAHalfSecondsOfRealTimeEvenWhileFrozen) {

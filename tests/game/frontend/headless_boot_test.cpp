@@ -62,7 +62,7 @@ TEST(HeadlessBoot, EndsInTheMenuWithItsMusicAndOnlyTheFirstRunKeys) {
 
   const std::string firstRun =
       "0Complete_Level\tint\t1\nOnceEnvironment0\tint\t1\nOnlyOnce\tint\t1\n"
-      "UnlockedEnvironment0\tint\t1\nisPlayedFirstTimeKey\tint\t1\n";
+      "ShowUserProfile\tstring\tfalse\nUnlockedEnvironment0\tint\t1\nisPlayedFirstTimeKey\tint\t1\n";
   EXPECT_EQ(Strikeline("prefs list" + data).out, firstRun);
 
   // Silent through boot and splash; the menu music from a little after 5 s.

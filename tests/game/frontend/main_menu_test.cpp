@@ -68,6 +68,7 @@ struct Menu : Game {
   // The first-visit dialogs out of the way.
   void Dismiss() {
     if (Shown("Canvas/PrivacyNotice")) Click("Canvas/PrivacyNotice/Box/Ok");
+    if (Shown("Canvas/ProfilePanel")) Click("Canvas/ProfilePanel/Ok");
     if (Shown("Canvas/DailyRewardPanel")) Click("Canvas/DailyRewardPanel/Box/Close");
     Frames(1);
   }
@@ -78,7 +79,7 @@ const std::vector<std::string> kPanels = {
     "Canvas/LevelPanel",       "Canvas/WeaponScreen/WeaponPanel",
     "Canvas/ShopPanel",        "Canvas/SquadPanel",
     "Canvas/TalentsPanel",     "Canvas/ProfilePanel",
-    "Canvas/SettingsPanel",    "Canvas/ExitPanel",
+    "Settings/SettingsPanel",    "Canvas/ExitPanel",
     "Canvas/DailyRewardPanel", "Canvas/RewardPanel",
     "Canvas/PrivacyNotice",    "Canvas/CountdownPanel",
     "Canvas/VersusIntro",      "TopBar/ExitPanel"};
@@ -106,7 +107,7 @@ TEST(MainMenu, ButtonNamesDispatchAndUnknownOnesDoNothing) {
   };
   const Case cases[] = {
       {"Exit", "Canvas/ExitPanel", nullptr, false},
-      {"Setting", "Canvas/SettingsPanel", nullptr, false},
+      {"Setting", "Settings/SettingsPanel", nullptr, false},
       {"UserProfile", "Canvas/ProfilePanel", nullptr, false},
       {"CPAD", nullptr, "CP_Ad_Clicked", false},
       {"RateUs", nullptr, nullptr, false},
@@ -252,6 +253,9 @@ TEST(DailyReward, TheGrantOnlyAddsToTheThreeCounters) {
 
 TEST(DailyReward, OneClaimADayAlongTheCalendarAndAMissedDayStartsAgain) {
   Menu m(20000);
+  // The first run's profile dialog puts it off until its OK.
+  EXPECT_FALSE(m.Shown("Canvas/DailyRewardPanel"));
+  m.Click("Canvas/ProfilePanel/Ok");
   EXPECT_TRUE(m.Shown("Canvas/DailyRewardPanel")) << "opens by itself when due";
   auto* rewards = m.Object("Menu")->GetComponent<game::DailyRewards>();
   ASSERT_EQ(rewards->amounts.size(), 7u);
@@ -422,10 +426,10 @@ TEST(MenuFocus, TabReachesEveryButtonOfThePanelInFrontAndEscGoesBack) {
               std::string::npos);
   }
   // Esc presses the panel's BACK; arrows move along a row.
-  ShowOnly(m, "Canvas/SettingsPanel");
+  ShowOnly(m, "Settings/SettingsPanel");
   m.Object("Canvas/MainPanel")->SetActive(true);
   key("Escape");
-  EXPECT_FALSE(m.Shown("Canvas/SettingsPanel"));
+  EXPECT_FALSE(m.Shown("Settings/SettingsPanel"));
   ShowOnly(m, "Canvas/MainPanel");
   ui->SetFocusedControl(m.Object("Canvas/MainPanel/Squad")->GetComponent<eng::Button>());
   key("Right");

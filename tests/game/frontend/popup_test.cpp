@@ -29,6 +29,7 @@ struct TalentsScreen : Game {
     game::DailyRewards::clock = [] { return int64_t(0); };
     // Seen the notice and claimed today: the menu opens on its main panel alone.
     eng::Prefs::SetInt("OnlyOnce", 1);
+    eng::Prefs::SetString("ShowUserProfile", "false");
     eng::Prefs::SetInt(game::DailyRewards::LastDayKey, 0);
     game::GameConfiguration::setTotalCash(cash);
     Load("MainMenu");
