@@ -29,7 +29,7 @@ TEST(PickupsYard, TheTourTakesAKitAGrenadeATokenAndAFlagAndOpensTheDoor) {
   ASSERT_EQ(Game(data, "prefs set TotalMedicKits int 0").code, 0);
   ASSERT_EQ(Game(data, "prefs set InfiniteMode string No").code, 0);
   std::string args = "--headless --scene PickupsYard --input ";
-  args += eng::test::ShellQuote((kSource / "content/scripts/pickups_tour.input").string());
+  args += eng::test::ShellQuote((kSource / "content/scripts/pickups_yard.input").string());
   eng::test::GameRun run = Game(data, args);
   nlohmann::json s = nlohmann::json::parse(run.lastLine, nullptr, false);
   ASSERT_TRUE(s.is_object()) << run.lastLine;
