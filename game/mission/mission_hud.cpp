@@ -248,15 +248,15 @@ void LevelSettings::Start() {
   std::string infinite = GameConfiguration::GetStringKeyValue(kInfiniteModeKey);
   int n = static_cast<int>(LevelPositions.size());
   int index = 0;
-  if (infinite == "No") {
+  // No flag (a store that never saw the menu) is a single mission, as the HUD counter,
+  // which starts later, then stores it.
+  if (infinite != "Yes") {
     index = SelectedLevel;
-  } else if (infinite == "Yes") {
+  } else {
     index = eng::Random::Range(0, n);
     if (index < n && LevelPositions[static_cast<size_t>(index)])
       LevelPositions[static_cast<size_t>(index)]->transform().SetParent(nullptr);
     eng::Debug::Log("Random: " + std::to_string(index));
-  } else {
-    return;
   }
   if (index < 0 || index >= n || !LevelPositions[static_cast<size_t>(index)] || !MyPlayer) return;
   eng::Transform& from = LevelPositions[static_cast<size_t>(index)]->transform();

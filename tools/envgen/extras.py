@@ -32,11 +32,15 @@ def extra_objects(env_index, spots):
     del env_index
     items = [instance(prefab, name, spots[spot]) for spot, prefab, name in ITEMS]
     flags = [instance("Flag", "Flag A", spots["flag_a"]), instance("Flag", "Flag B", spots["flag_b"])]
-    # The doorway faces north; the door's hinge is its root and its panel runs along local +x.
-    # Turned half round, the hinge sits at the doorway's east post and the panel swings
-    # south, into the room, away from a player coming in.
+    # The door's hinge is its root, its panel runs along local +x and swings towards +z.
+    # A doorway facing north (the room behind it to the south) takes it turned half round,
+    # the hinge at the east post; one facing south takes it as it is, the hinge at the west
+    # post. Either way it swings into the room, away from a player coming in.
     x, y, z = spots["side_room_door"]
-    door = instance("Door", "Side Room Door", [x + DOOR_WIDTH / 2, y, z], yaw=180)
+    if spots["side_room"][2] < z:
+        door = instance("Door", "Side Room Door", [x + DOOR_WIDTH / 2, y, z], yaw=180)
+    else:
+        door = instance("Door", "Side Room Door", [x - DOOR_WIDTH / 2, y, z])
     return [
         {"name": "Pickups", "children": items},
         {"name": "Flags", "children": flags},

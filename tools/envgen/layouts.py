@@ -155,6 +155,8 @@ class Plan:
         self.gift_boxes = [(-0.1 * w, -0.3 * d), (0.1 * w, 0.35 * d)]
         # The side room: 6 x 5 inside, in the south-east corner, its doorway facing north.
         self.room_centre = (w / 2 - 4.5, -d / 2 + 3.5)
+        self.room_faces_north = True
+        self.keep_clear = []  # (x0, z0, x1, z1) that no obstacle may touch
         rx, rz = self.room_centre
         self.room_door = (rx, rz + 2.7)
         self.spots = {
@@ -178,10 +180,38 @@ class Plan:
                 (0.25 * w, 0.45 * d),
             ],
         }
+        if index == 0:
+            self._first_level_tour()
         self._check_points()
         self._walls()
         self._side_room()
         self._obstacles()
+
+    def _first_level_tour(self):
+        """The first environment keeps a short walk from the first level's start: a strafe
+        west over the coin token, the touch kit and both crates, then north into a flag's
+        zone before the side room's doorway, which faces the walker (south) so he sees the
+        door swing open. A gift box stands straight ahead of the start, off that walk, so
+        its panel never covers the crates' buttons. Everything is reached within seconds,
+        before the first soldiers come near."""
+        sx, sz = self.level_starts[0]
+        line = sx - 8.4  # the crates' and the flag's line, west of the start grid
+        self.spots.update({
+            "token": (sx - 1.6, sz),
+            "kit": (sx - 3.2, sz),
+            "medkit_crate": (sx - 5.2, sz),
+            "grenade_crate": (line, sz),
+            # Its zone reaches through the doorway, a step beside the walk line.
+            "flag_a": (line + 0.8, sz + 4.5),
+        })
+        self.room_faces_north = False
+        self.room_door = (line, sz + 5.5)
+        self.room_centre = (line, sz + 5.5 + 2.7)
+        self.spots["side_room_door"] = self.room_door
+        self.spots["side_room"] = self.room_centre
+        self.gift_boxes[0] = (sx, sz + 12)
+        # The walk itself, start to doorway and start to gift box.
+        self.keep_clear += [(line - 1.5, sz - 1.5, sx + 1, sz + 5.5), (sx - 1.5, sz, sx + 1.5, sz + 12)]
 
     # ---- named points ----
 
@@ -224,10 +254,16 @@ class Plan:
         self.box("Side Room West", x0 - t / 2, rz, t, h, idp + 2 * t, "wall")
         self.box("Side Room East", x1 + t / 2, rz, t, h, idp + 2 * t, "wall")
         side = (iw - door) / 2
-        self.box("Side Room Front West", x0 + side / 2, z1 + t / 2, side, h, t, "wall")
-        self.box("Side Room Front East", x1 - side / 2, z1 + t / 2, side, h, t, "wall")
-        self.box("Side Room Lintel", rx, z1 + t / 2, door, h - 2.4, t, "wall", y0=2.4)
-        self.footprints.append((x0 - t, z0 - 1, x1 + t, z1 + t))
+        front = z1 + t / 2 if self.room_faces_north else z0 - t / 2
+        self.box("Side Room Front West", x0 + side / 2, front, side, h, t, "wall")
+        self.box("Side Room Front East", x1 - side / 2, front, side, h, t, "wall")
+        self.box("Side Room Lintel", rx, front, door, h - 2.4, t, "wall", y0=2.4)
+        if self.room_faces_north:
+            # Its back on the outer wall: no gap behind it for anything to stand in.
+            self.footprints.append((x0 - t, z0 - 1, x1 + t, z1 + t))
+        else:
+            self.box("Side Room Back", rx, z1 + t / 2, iw + 2 * t, h, t, "wall")
+            self.footprints.append((x0 - t, z0 - t, x1 + t, z1 + t))
 
     def _free(self, fp):
         x0, z0, x1, z1 = fp
@@ -247,8 +283,12 @@ class Plan:
         if x0 < 10 and x1 > -10 and z0 < -self.d / 2 + 16:
             return False
         dx, dz = self.room_door
-        if x0 < dx + 3 and x1 > dx - 3 and z0 < dz + 4 and z1 > dz - 1:
+        ahead = (dz - 1, dz + 4) if self.room_faces_north else (dz - 4, dz + 1)
+        if x0 < dx + 3 and x1 > dx - 3 and z0 < ahead[1] and z1 > ahead[0]:
             return False
+        for a0, b0, a1, b1 in self.keep_clear:
+            if x0 < a1 and a0 < x1 and z0 < b1 and b0 < z1:
+                return False
         return True
 
     def _obstacles(self):

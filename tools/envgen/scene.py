@@ -236,13 +236,17 @@ def mission_ui():
     return obj("Mission UI", [{"type": "Canvas", "sortingOrder": 20}], [panel, count])
 
 
+def gift_box_paths(plan):
+    return ["Gift Boxes/Gift Box " + str(i + 1) for i in range(len(plan.gift_boxes))]
+
+
 def gift_boxes(plan):
+    """The gift box prefab: its "WeaponGift" zone opens the match's gift-weapon panel."""
     kids = []
     for i, (x, z) in enumerate(plan.gift_boxes):
-        kids.append({"name": "Gift Box " + str(i + 1), "position": vec(x, 0.4, z),
-                     "rotation": vec(0, 20 + 30 * i, 0), "scale": [0.8, 0.8, 0.8],
-                     "components": [{"type": "MeshFilter", "mesh": "Box"}, lit("#e0b23a")]})
-    return obj("Gift Boxes", children=kids)
+        kids.append({"prefab": "GiftBox", "name": "Gift Box " + str(i + 1),
+                     "position": vec(x, 0, z), "rotation": vec(0, 20 + 30 * i, 0)})
+    return {"name": "Gift Boxes", "children": kids}
 
 
 POOL = [
@@ -295,7 +299,7 @@ def wave_manager(plan):
         "environment": ref("Level"),
         "fps_Player": ref("Player Rig/Player"),
         "playerCameraSmoothMouseLook": ref("Player Rig/Main Camera"),
-        "giftBoxes": [ref("Gift Boxes/Gift Box 1"), ref("Gift Boxes/Gift Box 2")],
+        "giftBoxes": [ref(p) for p in gift_box_paths(plan)],
         "npCRegistry": ref("NPC Manager"),
         "env_Enem_Player_SP_Array": [env],
         "typesOfNPC": [{"prefab": "SoldierTeam"}, {"prefab": "SoldierEnemy"}],
@@ -321,11 +325,15 @@ def wave_manager(plan):
         "pdrPickup_Weapon": ref(weapons + "Pickup Gun"),
         "gernadeWeaaponBehaviour": ref(weapons + "Grenade"),
         "RemainingText": ref("Match UI/BottomPanelSingle/EnemiesText"),
+        # The medical-kit button pulses red while the player is low.
+        "medicKitPulse": ref("Player Rig/HUD/MedKit"),
+        "medicKitImage": ref("Player Rig/HUD/MedKit"),
+        "levelFlags": [ref("Flags/Flag A"), ref("Flags/Flag B")],  # extras.py places them
     }
     return [obj("Wave Manager", [fields]), obj("HUD Counter", [counter])]
 
 
-def match_ui():
+def match_ui(plan):
     return {
         "prefab": "MatchUI",
         "name": "Match UI",
@@ -336,6 +344,8 @@ def match_ui():
                 "playerWeapons": ref("Player Rig/Main Camera/Weapon Pivot/Weapons"),
                 "startingCam": ref("Overview Camera"),
                 "objectiveText": ref("Mission UI/ObjectivePanel/ObjectiveText"),
+                # Shown at the level's start, hidden once the box has given its gun.
+                "giftBoxes": [ref(p) for p in gift_box_paths(plan)],
             },
             "HUD/Crosshair": {"active": False},
             # Blank until OK starts the level's own clock.
@@ -380,7 +390,7 @@ def build(plan, index, extras):
     objects.append(gift_boxes(plan))
     objects += services()
     objects += wave_manager(plan)
-    objects.append(match_ui())
+    objects.append(match_ui(plan))
     objects.append(mission_ui())
     objects.append(objectives())
     objects += extras

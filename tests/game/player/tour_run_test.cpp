@@ -1,4 +1,5 @@
-// The pick-up yard through the real game binary and the content's tour script.
+// The pick-up yard and the first environment through the real game binary and the content's
+// scripts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,13 +24,75 @@ eng::test::GameRun Game(const fs::path& data, const std::string& words) {
   return eng::test::RunBinary(STRIKELINE_BINARY_PATH, args);
 }
 
+std::string Script(const char* name) {
+  std::string path = "content/scripts/";
+  path += name;
+  return eng::test::ShellQuote((kSource / path).string());
+}
+
+// A headless run of a scene and a script; the summary line, or null when it is not one.
+nlohmann::json Summary(const fs::path& data, const std::string& scene, const char* script,
+                       int* code = nullptr) {
+  std::string args = "--headless --scene ";
+  args += scene;
+  args += " --input ";
+  args += Script(script);
+  eng::test::GameRun run = Game(data, args);
+  if (code) *code = run.code;
+  return nlohmann::json::parse(run.lastLine, nullptr, false);
+}
+
+// The first environment's tour from the first level's start, in the default ten seconds,
+// past the soldiers of the level's opening.
+TEST(Environment0, TheTourTakesAKitAGrenadeATokenAndAFlagAndOpensTheDoor) {
+  eng::test::ScratchDir dir;
+  fs::path data = dir.path() / "data";
+  ASSERT_EQ(Game(data, "prefs set TotalMedicKits int 0").code, 0);
+  ASSERT_EQ(Game(data, "prefs set InfiniteMode string No").code, 0);
+  int code = -1;
+  nlohmann::json s = Summary(data, "Environment0", "pickups_tour.input", &code);
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(code, 0) << "every click found its button";
+  const nlohmann::json& p = s["pickups"];
+  EXPECT_EQ(p["medic_kits"], 1) << "three presses, one crate";
+  EXPECT_EQ(p["coin_pickups"], 1);
+  EXPECT_EQ(p["flags_captured"], 1);
+  EXPECT_EQ(Game(data, "prefs get TotalMedicKits").lastLine, "1");
+  EXPECT_EQ(Game(data, "prefs get TotalGernades").lastLine, "1");
+  EXPECT_EQ(s["npcs"]["hits_on_player"], 0);
+}
+
+TEST(Environment0, AKitAtTheStartKeepsTheMissionsTwoHundredAndUsesOneOfTwo) {
+  eng::test::ScratchDir dir;
+  fs::path data = dir.path() / "data";
+  ASSERT_EQ(Game(data, "prefs set TotalMedicKits int 2").code, 0);
+  int code = -1;
+  nlohmann::json s = Summary(data, "Environment0", "medkit_mission.input", &code);
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(s["weapon"]["injector"]["hook_ends"], 1) << "the injection ran to its end";
+  EXPECT_EQ(s["player_hit_points"], 200);
+  EXPECT_EQ(s["player_max_hit_points"], 200);
+  EXPECT_EQ(Game(data, "prefs get TotalMedicKits").lastLine, "1");
+}
+
+// From an empty store: the first level's start, the box ahead, a box gun nobody owns.
+TEST(Environment0, TheGiftBoxGivesThePickupGun) {
+  eng::test::ScratchDir dir;
+  int code = -1;
+  nlohmann::json s = Summary(dir.path() / "data", "Environment0", "arena_gift.input", &code);
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(code, 0) << "the box's panel was up for the click";
+  EXPECT_EQ(s["weapon"]["number"], 3);
+}
+
 TEST(PickupsYard, TheTourTakesAKitAGrenadeATokenAndAFlagAndOpensTheDoor) {
   eng::test::ScratchDir dir;
   fs::path data = dir.path() / "data";
   ASSERT_EQ(Game(data, "prefs set TotalMedicKits int 0").code, 0);
   ASSERT_EQ(Game(data, "prefs set InfiniteMode string No").code, 0);
   std::string args = "--headless --scene PickupsYard --input ";
-  args += eng::test::ShellQuote((kSource / "content/scripts/pickups_tour.input").string());
+  args += eng::test::ShellQuote((kSource / "content/scripts/pickups_yard.input").string());
   eng::test::GameRun run = Game(data, args);
   nlohmann::json s = nlohmann::json::parse(run.lastLine, nullptr, false);
   ASSERT_TRUE(s.is_object()) << run.lastLine;
@@ -63,7 +126,8 @@ TEST(ArenaDrops, TheHeadShotVictimsTokenStaysTwentySeconds) {
   EXPECT_EQ(left[0], left[1] + 1);
 }
 
-// Every environment carries each item kind, both flags and the side room's door.
+// Every environment carries each item kind, both flags, the side room's door and two gift
+// boxes.
 TEST(EnvironmentItems, EachEnvironmentPlacesEveryKind) {
   for (int e = 0; e < 5; ++e) {
     SCOPED_TRACE(e);
@@ -81,6 +145,17 @@ TEST(EnvironmentItems, EachEnvironmentPlacesEveryKind) {
                              "PickupCoins", "PickupBullets", "PickupCoinToken", "Door"})
       EXPECT_EQ(prefabs[kind], 1) << kind;
     EXPECT_EQ(prefabs["Flag"], 2);
+    EXPECT_EQ(prefabs["GiftBox"], 2);
+    // The boxes the gift panel hides once it has given a gun, and the kit button's pulse.
+    for (const auto& o : scene["objects"]) {
+      const std::string name = o.value("name", "");
+      if (name == "Match UI") {
+        EXPECT_EQ(o["overrides"]["GameStat"]["giftBoxes"].size(), 2u);
+      } else if (name == "HUD Counter") {
+        EXPECT_EQ(o["components"][0].value("medicKitPulse", nlohmann::json())["ref"],
+                  "Player Rig/HUD/MedKit");
+      }
+    }
   }
 }
 
