@@ -276,6 +276,7 @@ TEST_F(KitWorld, AMedicalKitDrawsTheInjectorAndTheGunComesBackAfterwards) {
   Begin();
   RunSeconds(2.5f);  // past the level's first seconds, where switches skip their pause
   ASSERT_EQ(weapons->currentWeapon, 1);
+  player->maximumHitPoints = 200;
   player->hitPoints = 50;
 
   kits->RefillPlayerHealth();
@@ -289,8 +290,9 @@ TEST_F(KitWorld, AMedicalKitDrawsTheInjectorAndTheGunComesBackAfterwards) {
   RunSeconds(0.5f);
   EXPECT_FALSE(weapons->switching);
   RunSeconds(1.1f);
-  EXPECT_FLOAT_EQ(player->hitPoints, 100);
-  EXPECT_FLOAT_EQ(player->maximumHitPoints, 100);
+  // A kit fills the player up and never lowers his maximum.
+  EXPECT_FLOAT_EQ(player->hitPoints, 200);
+  EXPECT_FLOAT_EQ(player->maximumHitPoints, 200);
   EXPECT_EQ(GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_MEDIKIT, -1), 0);
   RunSeconds(1.2f);
   EXPECT_EQ(weapons->currentWeapon, 1);
