@@ -3,9 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/scene_library.hpp"
+#include "game/mission/companions.hpp"
+#include "game/mission/game_controller.hpp"
 #include "game/mission/mission_check.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/mission/objectives.hpp"
+#include "game/mission/scene_components.hpp"
 #include "game/mission/versus_screen.hpp"
 #include "game/mission/waiting_screen.hpp"
 #include "game/mission/wave_manager.hpp"
@@ -17,6 +20,27 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<EnemyCounter>();
   eng::Register<CustomAIController>();
   eng::Register<UIController>();
+  eng::Register<LevelController>();
+  eng::Register<SquadCaptain>();
+  eng::Register<SquadMemberSetter>();
+  eng::Register<Respawn>();
+  eng::Register<OverheadLabel>();
+  eng::Register<EdgeClimbTriggerActivate>();
+  eng::Register<DestroyAfterSomeTime>();
+  eng::Register<DestroyFadeImage>();
+  eng::Register<DestrySceneObject>();
+  eng::Register<DisableObject>();
+  eng::Register<EnableDisable>();
+  eng::Register<Rotate>();
+  eng::Register<SelfRotate>();
+  eng::Register<ItemRotationScript>();
+  eng::Register<OnAnimationOnStart>();
+  eng::Register<OpenVictoryPanel>();
+  eng::Register<onEnableScorePanel>();
+  eng::Register<ScriptToClose>();
+  eng::Register<scriptToClose>();
+  eng::Register<fps3>();
+  eng::Register<FillBar>();
   eng::Register<LevelSettings>();
   eng::Register<OnObjectives>();
   eng::Register<CutSceneScript>();
