@@ -246,6 +246,7 @@ void UIController::Reflect(eng::Reflector<UIController>& r) {
       .Field("EnemyCountObj", &UIController::EnemyCountObj)
       .Field("enemyCountTxt", &UIController::enemyCountTxt)
       .Field("LevelCompletePanel", &UIController::LevelCompletePanel)
+      .Field("rewardTxt", &UIController::rewardTxt)
       .Field("LevelFailedPanel", &UIController::LevelFailedPanel)
       .Field("PausePanel", &UIController::PausePanel)
       .Field("ObjectivePanel", &UIController::ObjectivePanel)
@@ -264,6 +265,7 @@ void UIController::Reflect(eng::Reflector<UIController>& r) {
       .Method("EnemyCountUpdate", &UIController::EnemyCountUpdate)
       .Method("ShowPlayerCOntrols", &UIController::ShowPlayerCOntrols)
       .Method("ShowPausePanel", &UIController::ShowPausePanel)
+      .Method("ResumeFromPause", &UIController::ResumeFromPause)
       .Method("OnChangeViewClick", &UIController::OnChangeViewClick)
       .Method("SelectWeapon", &UIController::SelectWeapon)
       .Coroutine("FadeIn", &UIController::FadeIn)
@@ -357,6 +359,11 @@ eng::Routine UIController::FadeOut() {
 void UIController::ShowLevelCompletePanel() {
   eng::Time::setTimeScale(0);
   Sound("LevelCOmplete");
+  if (GameController* gc = GameController::instance; gc && rewardTxt) {
+    std::string t = "REWARD ";
+    t += std::to_string(gc->reward);
+    rewardTxt->SetText(t);
+  }
   if (LevelCompletePanel) LevelCompletePanel->SetActive(true);
   eng::Debug::LogError("UICONTROLLER: LevelComplete");
 }
@@ -397,6 +404,12 @@ void UIController::ShowPausePanel() {
   eng::Time::setTimeScale(0);
   eng::Debug::LogError("UICONTROLLER: LevelPause");
   if (PausePanel) PausePanel->SetActive(true);
+}
+
+void UIController::ResumeFromPause() {
+  ClickSound();
+  eng::Time::setTimeScale(1);
+  if (PausePanel) PausePanel->SetActive(false);
 }
 
 void UIController::OnChangeViewClick() {

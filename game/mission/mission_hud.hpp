@@ -117,6 +117,7 @@ class UIController : public eng::Behaviour {
   eng::Ref<eng::GameObject> EnemyCountObj;
   eng::Ref<eng::ui::Text> enemyCountTxt;
   eng::Ref<eng::GameObject> LevelCompletePanel;
+  eng::Ref<eng::ui::Text> rewardTxt;  // on the complete panel: the coins just paid
   eng::Ref<eng::GameObject> LevelFailedPanel;
   eng::Ref<eng::GameObject> PausePanel;
   eng::Ref<eng::GameObject> ObjectivePanel;
@@ -137,6 +138,7 @@ class UIController : public eng::Behaviour {
   void EnemyCountUpdate(int count);
   void ShowPlayerCOntrols(bool v);
   void ShowPausePanel();
+  void ResumeFromPause();  // the pause panel's RESUME
   void OnChangeViewClick();
   void SelectWeapon();
 

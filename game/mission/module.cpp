@@ -41,6 +41,7 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<scriptToClose>();
   eng::Register<fps3>();
   eng::Register<FillBar>();
+  eng::Register<OnFixedStep>();
   eng::Register<LevelSettings>();
   eng::Register<OnObjectives>();
   eng::Register<CutSceneScript>();
@@ -65,6 +66,17 @@ void Install(eng::EngineContext& ctx) {
   ctx.summary["environment"] = waves([](auto& w) { return w.current_Environment_Number; });
   ctx.summary["level"] = waves([](auto& w) { return w.current_Level_Number; });
   ctx.summary["clock"] = waves([](auto& w) { return MyNPCWaveManager::ClockText(w.min, w.sec); });
+  // The simple level flow: null without a game controller.
+  ctx.summary["flow"] = [] {
+    GameController* gc = GameController::instance;
+    if (!gc) return nlohmann::json(nullptr);
+    LevelController* lc = LevelController::instance;
+    return nlohmann::json{{"level", gc->currentLevel},
+                          {"complete", gc->levelComplete},
+                          {"reward", gc->reward},
+                          {"kills", gc->enemyKilled},
+                          {"enemies_left", lc ? lc->totalNumOfEnemies : 0}};
+  };
   ctx.summary["enemies_spawned"] = waves([](auto& w) { return w.totalEnemies_Spawned; });
 }
 }  // namespace game::mission

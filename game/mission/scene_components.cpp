@@ -211,6 +211,13 @@ void fps3::OnGUI() {
   eng::GUI::Label(recc, label, gui1);
 }
 
+void OnFixedStep::Reflect(eng::Reflector<OnFixedStep>& r) {
+  r.Field("onStep", &OnFixedStep::onStep);
+}
+void OnFixedStep::FixedUpdate() {
+  onStep.Invoke();
+}
+
 void FillBar::Reflect(eng::Reflector<FillBar>& r) {
   r.Field("FillValue", &FillBar::FillValue).Field("FillImage", &FillBar::FillImage);
 }

@@ -175,6 +175,15 @@ class fps3 : public eng::Behaviour {
   eng::Routine Loop();
 };
 
+// Raises onStep every physics step while switched on: a level's clock is bound to it.
+class OnFixedStep : public eng::Behaviour {
+  SL_COMPONENT(OnFixedStep)
+ public:
+  eng::Event onStep;
+  void FixedUpdate() override;
+  static void Reflect(eng::Reflector<OnFixedStep>& r);
+};
+
 // Fills an image from empty to FillValue at 1.12 per second each time it is shown.
 class FillBar : public eng::Behaviour {
   SL_COMPONENT(FillBar)
