@@ -111,6 +111,10 @@ void GameController::SetLevelComplete() {
   reward = (lc ? lc->levelCompletionReward : 0) + headshotCount + enemyKilled * 10 + 50;
   GC::AddSaturating(GC::CashKey, reward);
   eng::Debug::Log("E");
+  std::string line = "Level complete: ";
+  line += std::to_string(reward);
+  line += " coins";
+  eng::Debug::Log(line);
   ShowLevelCompletePanel();
 }
 

@@ -295,6 +295,8 @@ void Sound(const std::string& name) {
 }  // namespace
 
 void UIController::ShowObjectivePanel(const std::string& data) {
+  // The level waits for its OK (which restarts the clock): nobody shoots while it is read.
+  eng::Time::setTimeScale(0);
   if (ObjectivePanel) ObjectivePanel->SetActive(true);
   if (ObjectivesTxt) ObjectivesTxt->SetText(data);
 }

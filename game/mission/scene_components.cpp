@@ -198,12 +198,14 @@ eng::Routine fps3::Loop() {
       co_await eng::WaitForSeconds(0.5f);
       continue;
     }
-    co_await eng::WaitForSeconds(0.1f);
-    float dt = eng::Time::deltaTime();
+    // Real time here: a wait in game time begun just before a freeze would hold the rate
+    // on screen for the whole pause.
+    co_await eng::WaitForSecondsRealtime(0.1f);
+    float dt = eng::Time::unscaledDeltaTime();
     count = dt > 0 ? 1 / dt : 0;
     label = "FPS :";
     label += std::to_string(static_cast<long>(std::nearbyint(count)));
-    co_await eng::WaitForSeconds(0.5f);
+    co_await eng::WaitForSecondsRealtime(0.5f);
   }
 }
 void fps3::OnGUI() {
