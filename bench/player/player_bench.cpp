@@ -1,4 +1,4 @@
-// bench_player [--seconds S]
+// bench_player [--seconds S] [--plain]
 // The player's trigger work in the arena (the Arena fixture, loaded in-process) with 200 extra
 // items and 10 flags, the player standing in 8 zones at once (3 flags, 2 medical-kit
 // crates, 2 grenade crates and the gift box). The flags fill too slowly to be captured, so
@@ -6,6 +6,8 @@
 //   - the trigger controller's and the items' callbacks per physics step (mean and worst
 //     microseconds) and the allocations made inside them;
 //   - the frame rate of the same arena without the extra items ("bare") and with them.
+// --plain puts bare trigger spheres in place of the 200 extra items: the same physics load
+// without the items' components.
 // Release build goals: under 10 us of trigger work a step, at least 95 % of the bare
 // frame rate, no allocation in the trigger work.
 #include <spdlog/spdlog.h>
@@ -24,6 +26,7 @@
 #include "engine/core/module.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_library.hpp"
@@ -159,13 +162,25 @@ struct Arena {
   }
 
   // The extra items on a grid away from the player, and the zones around him.
-  bool Populate() {
+  bool Populate(bool plainZones) {
     const char* kinds[] = {"PickupMedicalCrate", "PickupGrenadeCrate", "PickupHealthKit",
                            "PickupCoinToken"};
     int made = 0;
     for (int i = 0; made < 200; ++i) {
       vec3 at(-28 + 4.0f * (i % 15), 0, 6 + 3.0f * (i / 15));
-      if (Place(kinds[i % 4], at)) ++made;
+      if (plainZones) {
+        // The control: bare trigger spheres, no item components, to tell the items' own
+        // cost from the physics world's per-collider one.
+        eng::GameObject* go = world.CreateObject("Zone");
+        go->transform().setPosition(at);
+        go->layer = 2;
+        auto* zone = go->AddComponent<eng::SphereCollider>();
+        zone->isTrigger = true;
+        zone->radius = 1.4f;
+        ++made;
+      } else if (Place(kinds[i % 4], at)) {
+        ++made;
+      }
       if (i > 400) return false;
     }
     vec3 here = player->transform().position();
@@ -213,6 +228,9 @@ struct Arena {
 
 int main(int argc, char** argv) {
   float seconds = 30;
+  bool plain = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--plain") == 0) plain = true;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--seconds") == 0)
       seconds = std::max(1.0f, static_cast<float>(std::atof(argv[i + 1])));
@@ -228,7 +246,7 @@ int main(int argc, char** argv) {
     bare = a.FrameRate(seconds);
   }
   Arena a;
-  if (!a.Load() || !a.Populate()) {
+  if (!a.Load() || !a.Populate(plain)) {
     std::fprintf(stderr, "bench_player: cannot place the items\n");
     return 1;
   }

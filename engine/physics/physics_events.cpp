@@ -59,33 +59,41 @@ void PhysicsSystem::Impl::FindPairs(std::map<PairKey, PairState>& now) {
       ps->contacts.push_back({pt, swap ? -nB : nB, cp.getDistance()});
     }
   }
-  // Trigger overlaps: candidates from the broadphase, then an exact shape test.
+  // Trigger overlaps: candidates from the broadphase, then an exact shape test. A pair needs
+  // a side that moves, so a static trigger is found from the bodies that move: levels hold
+  // many more static zones and pickups than moving bodies.
   if (triggerCount <= 0) return;
-  std::vector<Entry*> candidates;
+  std::vector<Entry*>& candidates = triggerCandidates;
+  auto test = [&](Entry* t, Entry* o) {
+    if (o == t || !o->inWorld) return;
+    if (!t->NonStatic() && !o->NonStatic()) return;
+    if (SameBody(*t, *o) || !LayersCollide(t->layer, o->layer) || Ignored(*t, *o)) return;
+    PairKey key = MakeKey(t->key, o->key);
+    if (now.count(key)) return;
+    OverlapProbe probe;
+    dyn->contactPairTest(t->body.get(), o->body.get(), probe);
+    if (!probe.hit) return;
+    PairState& ps = now[key];
+    bool tFirst = t->key < o->key;
+    ps.a = (tFirst ? t : o)->collider;
+    ps.b = (tFirst ? o : t)->collider;
+    ps.rbA = (tFirst ? t : o)->rb;
+    ps.rbB = (tFirst ? o : t)->rb;
+    ps.trigger = true;
+  };
   for (size_t i = 0; i < entries.size(); ++i) {
-    Entry* t = entries[i].get();
-    if (!t || !t->trigger || !t->inWorld) continue;
+    Entry* e = entries[i].get();
+    if (!e || !e->inWorld || !e->NonStatic()) continue;
     btVector3 mn, mx;
-    t->body->getCollisionShape()->getAabb(t->body->getWorldTransform(), mn, mx);
+    e->body->getCollisionShape()->getAabb(e->body->getWorldTransform(), mn, mx);
     candidates.clear();
     AabbCollect collect(candidates);
     broadphase.aabbTest(mn, mx, collect);
     for (Entry* o : candidates) {
-      if (o == t || !o->inWorld) continue;
-      if (!t->NonStatic() && !o->NonStatic()) continue;
-      if (SameBody(*t, *o) || !LayersCollide(t->layer, o->layer) || Ignored(*t, *o)) continue;
-      PairKey key = MakeKey(t->key, o->key);
-      if (now.count(key)) continue;
-      OverlapProbe probe;
-      dyn->contactPairTest(t->body.get(), o->body.get(), probe);
-      if (!probe.hit) continue;
-      PairState& ps = now[key];
-      bool tFirst = t->key < o->key;
-      ps.a = (tFirst ? t : o)->collider;
-      ps.b = (tFirst ? o : t)->collider;
-      ps.rbA = (tFirst ? t : o)->rb;
-      ps.rbB = (tFirst ? o : t)->rb;
-      ps.trigger = true;
+      if (e->trigger)
+        test(e, o);  // a moving trigger meets anything
+      else if (o->trigger && !o->NonStatic())
+        test(o, e);  // a static one meets what moves
     }
   }
 }

@@ -243,6 +243,7 @@ struct PhysicsSystem::Impl {
   bool suppressEvents = false;
   bool materialsChanged = false;
   int triggerCount = 0;
+  std::vector<Entry*> triggerCandidates;  // reused each step: no allocation per step
 
   Impl(PhysicsSystem* s, World& w);
   ~Impl();

@@ -26,11 +26,13 @@ void DamageIndicator::Point(eng::vec3 from) {
     d = go->AddComponent<DamageIndicator>();
   }
   d->attackerPos = from;
-  d->hitTime = eng::Time::time();
+  d->hitTime = eng::Time::unscaledTime();
 }
 
 float DamageIndicator::Strength() const {
-  float age = eng::Time::time() - hitTime;
+  // Real time: a hit just before the game stops (pause, a result panel) must not leave the
+  // arc frozen over the panel.
+  float age = eng::Time::unscaledTime() - hitTime;
   if (age < 0 || age >= kFadeTime) return 0;
   return 1 - age / kFadeTime;
 }

@@ -13,7 +13,7 @@ class DamageIndicator : public eng::Behaviour {
   static constexpr float kArcDegrees = 50;
 
   eng::vec3 attackerPos{0};
-  float hitTime = -16;
+  float hitTime = -16;  // unscaled time of the last hit
 
   // Points the level's indicator (made on first use) at an attacker standing at `from`.
   static void Point(eng::vec3 from);

@@ -69,8 +69,14 @@ void PlayerWeapons::Start() {
   // The player starts with the gun chosen in the menu. A shop gun he does not own (a
   // hand-edited store, a sale undone) gives the rifle; numbers off the shop's list are the
   // level's own weapons (the range's launcher) and stand.
+  // The shop's guns are carried exactly when owned, so the in-match list and cycling offer
+  // only those; a gift box or a pickup grants more during the match.
+  const WeaponsData& list = WeaponsData::Shared();
+  for (int g = 1; g <= static_cast<int>(list.weaponsList.size()); ++g)
+    if (WeaponBehavior* w = WeaponAt(g))
+      w->haveWeapon = kit::IsWeaponOwned(eng::Prefs::current(), list, g);
   int start = GameConfiguration::GetIntegerKeyValue("Selected_Gun", 1);
-  const bool listed = WeaponsData::Shared().At(start - 1) != nullptr;
+  const bool listed = list.At(start - 1) != nullptr;
   if (!WeaponAt(start) || (listed && !kit::IsWeaponOwned(eng::Prefs::current(), start))) start = 1;
   if (WeaponBehavior* w = WeaponAt(start)) w->haveWeapon = true;
   StartCoroutine(SelectWeapon(start, false, false), "SelectWeapon");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/time.hpp"
@@ -79,6 +80,7 @@ void GameStat::Reflect(eng::Reflector<GameStat>& r) {
       .Field("FailPanel", &GameStat::FailPanel)
       .Field("failReasonText", &GameStat::failReasonText)
       .Field("CompletePanel", &GameStat::CompletePanel)
+      .Field("infiniteResultPanel", &GameStat::infiniteResultPanel)
       .Field("StatsPanel", &GameStat::StatsPanel)
       .Field("weaponSelectionPanel", &GameStat::weaponSelectionPanel)
       .Field("weaponGiftPanel", &GameStat::weaponGiftPanel)
@@ -242,8 +244,12 @@ void GameStat::CompleteFun() {
 }
 
 void GameStat::Complete1() {
+  // The total is fixed before the panel shows: its counter reads it when enabled.
+  if (auto* w = WaveManager()) {
+    w->GameFailrComplete();
+    FixPayout(w->totalcash);
+  }
   Show(CompletePanel, true);
-  if (auto* w = WaveManager()) w->GameFailrComplete();
   StartCoroutine(EnableStatsPanelCR(), "EnableStatsPanelCR");
   if (Config::GetIntegerKeyValue(Config::ItemUnlockedKey(1), 0) == 1) Invoke("MoreCoins", 10);
 }
@@ -281,7 +287,8 @@ void GameStat::Fail1() {
     eng::Analytics::LogEvent("Single_Mode_Failed_Env_" + std::to_string(env) + "_Level_" +
                              std::to_string(Config::GetSelectedLevel(env)));
   }
-  // The infinite mode shows its own result panel.
+  // The infinite mode's own result panel: it fills and stores the run when it first shows.
+  if (infinite == "Yes") Show(infiniteResultPanel, true);
   eng::Time::setTimeScale(0);
 }
 
@@ -457,11 +464,68 @@ void GameStat::MoreCoins() {
   t += std::to_string(percentageCoins);
   t += "%";
   SetText(moreCoinsText, t);
-  // The wave manager applies the bonus to the paid total once it offers that.
+  if (auto* w = WaveManager()) w->AddMoreCoins(percentageCoins);
 }
 
 void GameStat::DisableTalentsBar() {
   Show(talentsBar, false);
+}
+
+// ---- payout ----
+
+void GameStat::CreditCash(long long amount) {
+  if (amount <= 0) return;
+  long long now = std::max(0, Config::getTotalCash());
+  Config::setTotalCash(static_cast<int>(std::min<long long>(INT32_MAX, now + amount)));
+}
+
+int GameStat::BonusFor(int total, int percentage) {
+  long long b = static_cast<long long>(std::max(0, total) / 100) * std::max(0, percentage);
+  return static_cast<int>(std::min<long long>(INT32_MAX, b));
+}
+
+void GameStat::FixPayout(int total) {
+  if (payout.fixed) return;
+  payout.fixed = true;
+  payout.total = std::max(0, total);
+  lastPayout = payout;
+}
+
+bool GameStat::PayLevelTotal() {
+  if (!payout.fixed || payout.totalPaid) return false;
+  payout.totalPaid = true;
+  CreditCash(payout.total);
+  lastPayout = payout;
+  return true;
+}
+
+void GameStat::PayBonus(int bonus) {
+  if (!payout.fixed || payout.bonusPaid) return;
+  payout.bonusPaid = true;
+  payout.bonus = std::max(0, bonus);
+  CreditCash(payout.bonus);
+  lastPayout = payout;
+}
+
+int GameStat::PayDouble() {
+  if (!payout.fixed || payout.doublePaid) return 0;
+  payout.doublePaid = true;
+  long long b = static_cast<long long>(payout.total) + (payout.bonusPaid ? payout.bonus : 0);
+  payout.doubled = static_cast<int>(std::min<long long>(INT32_MAX, b));
+  CreditCash(payout.doubled);
+  lastPayout = payout;
+  return payout.doubled;
+}
+
+void GameStat::OnDestroy() {
+  if (instance.get() != this || !payout.fixed) return;
+  // NEXT, HOME or a reload before the count or the 10 s bonus ran still pays them.
+  PayLevelTotal();
+  if (!payout.bonusPaid && Config::GetIntegerKeyValue(Config::ItemUnlockedKey(1), 0) == 1) {
+    int lvl = TalentLevel(1);
+    int pct = lvl >= 1 && lvl <= 4 ? 15 * lvl : percentageCoins;
+    PayBonus(BonusFor(payout.total, pct));
+  }
 }
 
 // ---- report ----

@@ -21,6 +21,18 @@ namespace game {
 class FPSPlayer;
 class PlayerWeapons;
 
+// What a completion pays, each part credited once however often the panel shows, and
+// whatever is still unpaid credited when the match is left.
+struct MatchPayout {
+  bool fixed = false;  // the level total is known
+  int total = 0;
+  bool totalPaid = false;
+  int bonus = 0;  // the more-coins talent's share
+  bool bonusPaid = false;
+  int doubled = 0;  // what the rewarded video credited again
+  bool doublePaid = false;
+};
+
 class GameStat : public eng::Behaviour {
   SL_COMPONENT(GameStat)
  public:
@@ -73,6 +85,7 @@ class GameStat : public eng::Behaviour {
   eng::Ref<eng::GameObject> FailPanel;
   eng::Ref<eng::ui::Text> failReasonText;  // on the failure panel: why the match was lost
   eng::Ref<eng::GameObject> CompletePanel;
+  eng::Ref<eng::GameObject> infiniteResultPanel;  // the infinite mode's result panel
   eng::Ref<eng::GameObject> StatsPanel;
   eng::Ref<eng::GameObject> weaponSelectionPanel;
   eng::Ref<eng::GameObject> weaponGiftPanel;
@@ -129,8 +142,26 @@ class GameStat : public eng::Behaviour {
   std::vector<std::string> teamNames;
 
   // ---- lifecycle ----
-  void Awake() override;  // SingleTon, then hit points and heads-up display by mode
-  void Start() override;  // flags, time scale, counters, music
+  void Awake() override;      // SingleTon, then hit points and heads-up display by mode
+  void Start() override;      // flags, time scale, counters, music
+  void OnDestroy() override;  // pays what the completion still owes
+
+  using Payout = MatchPayout;
+  Payout payout;
+  // The payout of the match that fixed one last; survives the next scene load.
+  static inline Payout lastPayout;
+  // Fixes the level total (first call only).
+  void FixPayout(int total);
+  // Credits the level total if it is still owed; false when it was paid before.
+  bool PayLevelTotal();
+  // Credits the coin bonus once.
+  void PayBonus(int bonus);
+  // Credits B = total + paid bonus once and returns it; 0 on later calls or with no total.
+  int PayDouble();
+  // The bonus for a total at a percentage: whole hundredths of the total.
+  static int BonusFor(int total, int percentage);
+  // Adds to the saved coins, saturating at the 32-bit maximum (and never below 0).
+  static void CreditCash(long long amount);
 
   // ---- operations ----
   void SingleTon();

@@ -147,7 +147,10 @@ void EnemyCounter::Start() {
   std::string infinite = GameConfiguration::GetStringKeyValue(kInfiniteModeKey);
   if (infinite != "Yes" && infinite != "No")
     GameConfiguration::SetStringKeyValue(kInfiniteModeKey, "No");
-  if (!LevelEnemies.empty()) {
+  if (infinite == "Yes") {
+    // The infinite mode counts kills up from 0.
+    RemainingEnemies = totalEnemies_ = 0;
+  } else if (!LevelEnemies.empty()) {
     int i = PlayedLevel(LevelEnemies.size(), "EnemyCounter");
     RemainingEnemies = totalEnemies_ = LevelEnemies[static_cast<size_t>(i)];
   }

@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/scene_library.hpp"
+#include "game/mission/automate_level_manager.hpp"
 #include "game/mission/companions.hpp"
+#include "game/mission/decrease_enemy_counter.hpp"
+#include "game/mission/fail_panel_infinite.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/mission/mission_check.hpp"
 #include "game/mission/mission_hud.hpp"
@@ -16,6 +19,10 @@
 namespace game::mission {
 void Install(eng::EngineContext& ctx) {
   eng::Register<MyNPCWaveManager>();
+  eng::Register<InfiniteModeGroups>();
+  eng::Register<AutomateLevelManager>();
+  eng::Register<DecreaseEnemyCounter>();
+  eng::Register<FailPanelInfinitMode>();
   eng::Register<NPCSpawnPoint>();
   eng::Register<EnemyCounter>();
   eng::Register<CustomAIController>();
@@ -76,6 +83,15 @@ void Install(eng::EngineContext& ctx) {
                           {"reward", gc->reward},
                           {"kills", gc->enemyKilled},
                           {"enemies_left", lc ? lc->totalNumOfEnemies : 0}};
+  };
+  // Null outside the infinite mode.
+  ctx.summary["infinite"] = [] {
+    AutomateLevelManager* a = AutomateLevelManager::instance;
+    if (!a) return nlohmann::json(nullptr);
+    return nlohmann::json{{"kills", FailPanelInfinitMode::RunKills()},
+                          {"flags", FailPanelInfinitMode::RunFlags()},
+                          {"spawned", a->spawned},
+                          {"alive", a->Alive()}};
   };
   ctx.summary["enemies_spawned"] = waves([](auto& w) { return w.totalEnemies_Spawned; });
 }

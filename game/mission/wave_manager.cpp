@@ -482,8 +482,26 @@ int MyNPCWaveManager::SetGameCompleteTexts() {
   kit::SetText(Timeremain, std::to_string(static_cast<int>(min)) + ":" + std::to_string(secd));
   int s = static_cast<int>(min) * 60 + secd;
   kit::SetText(Cointime, std::to_string(s));
-  kit::SetText(TotalCash, std::to_string(s + k * 200));
-  return s + k * 200;
+  totalcash = s + k * 200;
+  kit::SetText(TotalCash, std::to_string(totalcash));
+  return totalcash;
+}
+
+void MyNPCWaveManager::AddMoreCoins(int percentage) {
+  GameStat* stat = GameStat::instance;
+  // The match's fixed total when there is one: the texts may have been refilled since.
+  int total = stat && stat->payout.fixed ? stat->payout.total : totalcash;
+  int bonus = GameStat::BonusFor(total, percentage);
+  eng::Debug::Log("B");
+  if (stat && stat->payout.fixed) {
+    if (stat->payout.bonusPaid) bonus = stat->payout.bonus;  // shown again, never paid twice
+    stat->PayBonus(bonus);
+  } else {
+    GameStat::CreditCash(bonus);
+  }
+  kit::SetText(TotalCash, std::to_string(static_cast<long long>(total) + bonus));
+  currentCash = GameConfiguration::getTotalCash();
+  eng::Debug::Log("How much Coins Added  :  " + std::to_string(bonus));
 }
 
 }  // namespace game

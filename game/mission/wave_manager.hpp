@@ -125,6 +125,11 @@ class MyNPCWaveManager : public eng::Behaviour {
   // Left unused: a 1 s count-check loop and a check that would restart the opening wave
   // with one soldier while fewer than the cap have spawned. OnAIDie already spawns the
   // next enemy against the cap at every death, so neither has anything left to do.
+  // The more-coins talent: TotalCash shows the level total raised by `percentage` whole
+  // hundredths, and only the bonus is credited (the level total is paid by the counter).
+  void AddMoreCoins(int percentage);
+  int totalcash = 0;    // the level total the result texts showed last
+  int currentCash = 0;  // the saved coins after the bonus
   void TimeCounterStart() { useTime = true; }
   // The player's own death in team mode, bound to the player's respawn event: back on a
   // spawn point, a point for the opponents and the same 30-point test as a soldier's death.

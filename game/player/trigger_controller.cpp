@@ -10,6 +10,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/collision.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/prefs/pref_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/frontend/sound_manager.hpp"
 #include "game/kit/effects.hpp"
@@ -17,6 +18,7 @@
 #include "game/kit/kit_rules.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/kit/ui_glue.hpp"
+#include "game/kit/weapon_ownership.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/mission/mission_hud.hpp"
@@ -395,10 +397,14 @@ eng::Routine CustomCharacterController::Refill() {
 
 // ---- weapons ----
 
+// Owned in the store (bought, perhaps in this match's shop) or carried: a gun the match
+// granted (gift box, pickup) counts until the match ends.
 bool CustomCharacterController::WeaponUnlocked(int gunIndex) const {
   PlayerWeapons* inv = playerWeapons;
   WeaponBehavior* w = inv ? inv->WeaponAt(gunIndex) : nullptr;
-  return w && w->haveWeapon;
+  if (!w) return false;
+  if (kit::IsWeaponOwned(eng::Prefs::current(), gunIndex)) w->haveWeapon = true;
+  return w->haveWeapon;
 }
 
 void CustomCharacterController::SwitchUnlockedWeapons(int gunIndex) {

@@ -21,6 +21,7 @@ import layouts  # noqa: E402
 import scene  # noqa: E402
 from extras import extra_objects  # noqa: E402
 from respawn import respawn_objects  # noqa: E402
+from infinite import add_infinite_group  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -50,6 +51,7 @@ def main(argv=None):
         plan = layouts.Plan(index)
         extras = extra_objects(index, spots_of(plan)) + respawn_objects(spots_of(plan))
         data = scene.build(plan, index, extras)
+        add_infinite_group(data["objects"], index, spots_of(plan))
         path = os.path.join(args.out, "Environment" + str(index) + ".scene.json")
         with open(path, "w", encoding="utf-8", newline="\n") as f:
             f.write(json.dumps(data, indent=2, ensure_ascii=False))

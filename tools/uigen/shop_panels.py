@@ -212,6 +212,7 @@ def shop_panel():
               780, 160, size=36, align=0, active=False),
         count_box("GrenadeCount", "GRENADES", 1100),
         count_box("MedicKitCount", "MEDIKITS", 1100),
+        label("CoinsCaption", "YOUR COINS", 1100, 170, 400, 70, size=40, align=3),
         label("Coins", "0", 1500, 170, 360, 70, size=40, align=5, color="#ffd54f"),
         button("Left", "<", 60, 560, 144, 144, [call(SHOP, comp, "LeftArrow")], size=64),
         button("Right", ">", 916, 560, 144, 144, [call(SHOP, comp, "RightArrow")], size=64),
@@ -266,6 +267,7 @@ def squad_panel(menu_call):
         {"name": "Members", "components": [fill()], "children": buttons},
         label("MemberName", "", 60, 720, 700, 90, size=56, align=3, color="#ffd54f"),
         label("MemberPrice", "", 760, 720, 300, 90, size=48, align=5, color="#ffd54f"),
+        label("CoinsCaption", "YOUR COINS", 1500, 880, 360, 60, size=36, align=5),
         label("Coins", "0", 1500, 940, 360, 70, size=40, align=5, color="#ffd54f"),
     ] + stats + [
         button("Buy", "BUY", 1100, 900, 320, 144, color=GREEN, size=52),

@@ -128,7 +128,7 @@ def talents_panel():
     tiles = talents()
     info_x, info_w = 1140, 720
     kids = [
-        {"name": "Backdrop", "components": [fill(), image("#0b1320f0")]},
+        {"name": "Backdrop", "components": [fill(), image("#0b1320ff")]},
         label("Title", "TALENTS", 300, 20, 1320, 130, size=84),
     ] + [tile(i, t) for i, t in enumerate(tiles)] + [
         label("CombatHeading", "COMBAT VALUE", info_x, 180, info_w, 60, size=40, color="#a0b4c8"),

@@ -477,6 +477,22 @@ TEST(ArenaShop, TheGiftBoxGivesABoxGunWithoutOwningItAndCloses) {
   EXPECT_FALSE(a.store->HasKey("PickupGun")) << "given for the match, not bought";
 }
 
+// Cycling and the in-match list offer what the player owns: the shop's guns are carried from
+// the start exactly when owned.
+TEST(ArenaShop, TheMatchCarriesExactlyTheOwnedShopGuns) {
+  Game g;
+  g.store->SetInt("Shotgun", 1);
+  g.Load("Environment0");
+  g.Frames(2);
+  game::FPSPlayer* p = game::FPSPlayer::Find();
+  ASSERT_TRUE(p && p->PlayerWeaponsComponent);
+  for (int n = 1; n <= 7; ++n) {
+    game::WeaponBehavior* w = p->PlayerWeaponsComponent->WeaponAt(n);
+    ASSERT_TRUE(w) << n;
+    EXPECT_EQ(w->haveWeapon, n == 1 || n == 4) << "gun " << n;
+  }
+}
+
 TEST(ArenaShop, TheMatchStartsWithTheChosenGunOnlyWhenItIsOwned) {
   const struct {
     int chosen;

@@ -298,6 +298,14 @@ TEST_F(NpcWorld, AHitOnThePlayerPointsTheIndicatorAtTheShooterAndItFades) {
     world.Destroy(n.root);
     Run();
   }
+  // A hit just before the game stops still fades: the arc is not left over a result panel.
+  Npc n = Soldier("Last", 2, {0, 0, 8}, 0, false);
+  AimAtPlayer(n);
+  n.attack->FireOneShot();
+  eng::Time::setTimeScale(0);
+  RunSeconds(1.1f);
+  EXPECT_EQ(game::DamageIndicator::Find()->Strength(), 0);
+  eng::Time::setTimeScale(1);
 }
 
 TEST_F(NpcWorld, AWallBlocksSightAndShotsAColliderBehindThePlayerDoesNot) {

@@ -14,6 +14,7 @@
 
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/render/renderers.hpp"
 #include "game/mission/mission_check.hpp"
 #include "game/mission/wave_manager.hpp"
 #include "game/state/game_configuration.hpp"
@@ -215,6 +216,34 @@ TEST(Environments, EachLevelStartsItsOwnClock) {
     game::MyNPCWaveManager* w = game::MyNPCWaveManager::instance;
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(game::MyNPCWaveManager::ClockText(w->min, w->sec), c.shown);
+  }
+}
+
+// The enemy's uniform is the wave manager's material, so its cloth follows the mode: plain
+// camouflage in single missions, a light chest band in team matches.
+TEST(Environments, EnemiesWearTheClothOfTheMode) {
+  const struct {
+    int mode;
+    const char* cloth;
+  } cases[] = {{0, "ui/soldiers/uniform_single.png"}, {1, "ui/soldiers/uniform_team.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    frontend_test::Game g;
+    g.store->SetInt("SelectMode", c.mode);
+    g.Load("Environment0");
+    g.Frames(1);
+    auto* w = g.world.FindObjectOfType<game::MyNPCWaveManager>(true);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->enemyMat);
+    EXPECT_EQ(w->enemyMat->texture, c.cloth);
+    eng::GameObject* enemy = g.library().Prefab("SoldierEnemy");
+    ASSERT_NE(enemy, nullptr);
+    eng::GameObject* body = g.world.Instantiate(enemy);
+    eng::Transform* torso = body->transform().Find("Body/Torso");
+    ASSERT_NE(torso, nullptr);
+    auto* r = torso->gameObject()->GetComponent<eng::MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->sharedMaterial, w->enemyMat) << "the uniform does not share the mode's material";
   }
 }
 

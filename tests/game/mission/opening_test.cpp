@@ -313,6 +313,7 @@ TEST(OpeningTable, ADryPickupGunGivesWayToWeaponEightIfOwnedElseTheChosenGun) {
     s.Store(0, 0, 0);
     GameConfiguration::SetIntegerKeyValue("Selected_Gun", 3);  // the pickup gun is drawn
     GameConfiguration::SetIntegerKeyValue("PickupGun", 1);     // owned, or the rifle starts
+    GameConfiguration::SetIntegerKeyValue("Shotgun", 1);       // the gun chosen later
     s.Waves(0, 3);
     eng::GameObject* holder = s.Obj("Weapons");
     holder->SetActive(false);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/frontend/weapons_data.hpp"
 #include "game/kit/ui_glue.hpp"
 #include "player_fixture.hpp"
 #include "tests/support/test_support.hpp"
@@ -345,11 +346,15 @@ TEST_F(PlayerYard, ALockedChoiceKeepsTheWeaponAndOnlyAShownPanelCloses) {
   const Step steps[] = {
       {"a locked pistol from the open panel", true, 2, 1},
       {"the HUD counter's 8 with the panel closed", false, 8, 1},
-      {"an owned pistol", true, 2, 2},
+      {"a pistol bought in this match's shop", true, 2, 2},
   };
+  eng::Prefs::DeleteKey("Pistol");
+  game::WeaponsData::contentDir = std::string(STRIKELINE_SOURCE_DIR_PATH) + "/content";
+  game::WeaponsData::Reset();
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
-    if (std::string(s.what) == "an owned pistol") pistol->haveWeapon = true;
+    // Bought, not yet carried: the store's ownership lets the switch through.
+    if (s.gunAfter == 2) GameConfiguration::SetIntegerKeyValue("Pistol", 1);
     if (s.panelBefore != stat->isClick) stat->WeaponSelectionPanel();
     ccc->SwitchUnlockedWeapons(s.choice);
     EXPECT_EQ(ccc->CrntGun, s.gunAfter);
@@ -358,6 +363,7 @@ TEST_F(PlayerYard, ALockedChoiceKeepsTheWeaponAndOnlyAShownPanelCloses) {
     RunSeconds(1.5f);
     EXPECT_EQ(weapons->currentWeapon, s.gunAfter);
   }
+  eng::Prefs::DeleteKey("Pistol");
 }
 
 // ---- bad input ----
