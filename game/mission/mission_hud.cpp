@@ -218,10 +218,25 @@ void CustomAIController::Intailization() {
                             0);
   GameStat* stat = GameStat::instance;
   if (!stat) return;  // the template's own label stays
-  randomFlag_ = eng::Random::Range(0, static_cast<int>(stat->flagSprites.size()));
-  randomIcon_ = eng::Random::Range(0, static_cast<int>(stat->iconSprites.size()));
   const std::vector<std::string>& pool = factionNumber == 1 ? stat->teamNames : stat->enemyNames;
-  randomName_ = eng::Random::Range(0, static_cast<int>(pool.size()));
+  {
+    // Labels draw from a sequence of their own: a name never shifts the match's spread,
+    // spawns and drops, so a seeded run plays the same with or without labels.
+    static bool seeded = false;
+    static eng::Random::State labels;
+    eng::Random::State match = eng::Random::state();
+    if (!seeded) {
+      eng::Random::InitState(0x1abe15);
+      labels = eng::Random::state();
+      seeded = true;
+    }
+    eng::Random::setState(labels);
+    randomFlag_ = eng::Random::Range(0, static_cast<int>(stat->flagSprites.size()));
+    randomIcon_ = eng::Random::Range(0, static_cast<int>(stat->iconSprites.size()));
+    randomName_ = eng::Random::Range(0, static_cast<int>(pool.size()));
+    labels = eng::Random::state();
+    eng::Random::setState(match);
+  }
   auto pick = [](const std::vector<std::string>& v, int i) -> const std::string* {
     return i >= 0 && i < static_cast<int>(v.size()) ? &v[static_cast<size_t>(i)] : nullptr;
   };
