@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/nav/nav_agent.hpp"
+#include "engine/nav/nav_system.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -133,6 +135,29 @@ TEST(LevelTriggers, RespawnPutsAFallingBodyAtTheNodeAndStopsIt) {
   EXPECT_NEAR(glm::length(ball->velocity()), 0, 1e-3f) << "it does not keep falling";
   y.Frames(10);
   EXPECT_NEAR(ball->gameObject()->transform().position().y, 50, 0.01f);
+}
+
+TEST(LevelTriggers, RespawnWarpsASoldiersAgentSoHeStaysAtTheNode) {
+  Yard y;
+  y.Box("Floor", {0, -0.5f, 0}, {40, 1, 40}, false)->AddComponent<eng::NavMeshStatic>()->walkable =
+      true;
+  ASSERT_TRUE(y.world.GetSystem<eng::NavSystem>()->BuildNow());
+  eng::GameObject* node = y.world.CreateObject("Respawn node");
+  node->transform().setPosition({8, 0, 8});
+  auto* respawn = y.world.CreateObject("Pit")->AddComponent<game::Respawn>();
+  respawn->RespawnNode = node;
+  eng::GameObject* soldier = y.world.CreateObject("Soldier");
+  soldier->transform().setPosition({-5, 0, -5});
+  auto* agent = soldier->AddComponent<eng::NavMeshAgent>();
+  y.Frames(5);
+  agent->SetDestination({-5, 0, 15});  // walking away when he falls
+  y.Frames(5);
+  respawn->MoveBack(*soldier);
+  agent->ResetPath();
+  y.Frames(20);
+  eng::vec3 p = soldier->transform().position();
+  EXPECT_NEAR(p.x, 8, 0.1f);
+  EXPECT_NEAR(p.z, 8, 0.1f) << "the agent does not pull him back";
 }
 
 TEST(Squads, TheSetterHandsTheCaptainHisFollowers) {
