@@ -127,8 +127,17 @@ class GameStat : public eng::Behaviour {
   eng::Ref<PlayerWeapons> playerWeapons;
 
   // ---- squad look (picture names and name pools for the name tags) ----
-  std::vector<std::string> flagSprites;
-  std::vector<std::string> iconSprites;
+  // Every flag and portrait the game draws; a scene may narrow them.
+  std::vector<std::string> flagSprites{
+      "ui/flags/Layer 12", "ui/flags/Layer 23", "ui/flags/Layer 31", "ui/flags/Layer 44",
+      "ui/flags/Layer 58", "ui/flags/Layer 67", "ui/flags/Layer 75", "ui/flags/Layer 86"};
+  std::vector<std::string> iconSprites{
+      "ui/avatars/Player_0",   "ui/avatars/Player_1",   "ui/avatars/Player_2",
+      "ui/avatars/Player_3",   "ui/avatars/Player_4",   "ui/avatars/Player_5",
+      "ui/avatars/Player_6",   "ui/avatars/Player_7",   "ui/avatars/Opponent_0",
+      "ui/avatars/Opponent_1", "ui/avatars/Opponent_2", "ui/avatars/Opponent_3",
+      "ui/avatars/Opponent_4", "ui/avatars/Opponent_5", "ui/avatars/Opponent_6",
+      "ui/avatars/Opponent_7"};
   std::vector<std::string> enemyNames;
   std::vector<std::string> teamNames;
 

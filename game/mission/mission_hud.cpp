@@ -3,15 +3,19 @@
 #include <algorithm>
 
 #include "engine/anim/animator.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/frontend/sound_manager.hpp"
+#include "game/kit/camera_rig.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/kit/ui_glue.hpp"
+#include "game/match/game_stat.hpp"
+#include "game/mission/game_controller.hpp"
 #include "game/mission/wave_manager.hpp"
 #include "game/player/trigger_controller.hpp"
 #include "game/state/game_configuration.hpp"
@@ -194,26 +198,205 @@ void EnemyCounter::Update() {
 // ---- CustomAIController ----
 
 void CustomAIController::Reflect(eng::Reflector<CustomAIController>& r) {
-  r.Field("playerName", &CustomAIController::playerName)
-      .Field("nameText", &CustomAIController::nameText);
+  r.Field("playerIcon", &CustomAIController::playerIcon)
+      .Field("playerFlag", &CustomAIController::playerFlag)
+      .Field("healthBarFiller", &CustomAIController::healthBarFiller)
+      .Field("nametext", &CustomAIController::nametext)
+      .Field("playerName", &CustomAIController::playerName)
+      .Field("factionNumber", &CustomAIController::factionNumber)
+      .Field("healthCanvas", &CustomAIController::healthCanvas)
+      .Method("Intailization", &CustomAIController::Intailization);
+}
+
+void CustomAIController::Start() {
+  Intailization();
+}
+
+void CustomAIController::Intailization() {
+  if (healthCanvas)
+    healthCanvas->SetActive(GameConfiguration::GetIntegerKeyValue(GameConfiguration::KEY_MODE, 0) !=
+                            0);
+  GameStat* stat = GameStat::instance;
+  if (!stat) return;  // the template's own label stays
+  const std::vector<std::string>& pool = factionNumber == 1 ? stat->teamNames : stat->enemyNames;
+  {
+    // Labels draw from a sequence of their own: a name never shifts the match's spread,
+    // spawns and drops, so a seeded run plays the same with or without labels.
+    static bool seeded = false;
+    static eng::Random::State labels;
+    eng::Random::State match = eng::Random::state();
+    if (!seeded) {
+      eng::Random::InitState(0x1abe15);
+      labels = eng::Random::state();
+      seeded = true;
+    }
+    eng::Random::setState(labels);
+    randomFlag_ = eng::Random::Range(0, static_cast<int>(stat->flagSprites.size()));
+    randomIcon_ = eng::Random::Range(0, static_cast<int>(stat->iconSprites.size()));
+    randomName_ = eng::Random::Range(0, static_cast<int>(pool.size()));
+    labels = eng::Random::state();
+    eng::Random::setState(match);
+  }
+  auto pick = [](const std::vector<std::string>& v, int i) -> const std::string* {
+    return i >= 0 && i < static_cast<int>(v.size()) ? &v[static_cast<size_t>(i)] : nullptr;
+  };
+  if (const std::string* icon = pick(stat->iconSprites, randomIcon_); icon && playerIcon)
+    playerIcon->sprite = *icon;
+  if (const std::string* flag = pick(stat->flagSprites, randomFlag_); flag && playerFlag)
+    playerFlag->sprite = *flag;
+  if (const std::string* name = pick(pool, randomName_)) {
+    playerName = *name;
+    if (nametext) nametext->SetText(playerName);
+  }
 }
 
 // ---- UIController ----
 
 void UIController::Reflect(eng::Reflector<UIController>& r) {
-  r.Field("headshotTxt", &UIController::headshotTxt)
+  r.Field("playerControlsObj", &UIController::playerControlsObj)
+      .Field("gamePlayUIObj", &UIController::gamePlayUIObj)
+      .Field("pauseBtn", &UIController::pauseBtn)
+      .Field("changeViewBtn", &UIController::changeViewBtn)
+      .Field("cameraControl", &UIController::cameraControl)
+      .Field("headshotTxt", &UIController::headshotTxt)
+      .Field("TimePanel", &UIController::TimePanel)
+      .Field("timeTxt", &UIController::timeTxt)
+      .Field("EnemyCountObj", &UIController::EnemyCountObj)
+      .Field("enemyCountTxt", &UIController::enemyCountTxt)
+      .Field("LevelCompletePanel", &UIController::LevelCompletePanel)
+      .Field("rewardTxt", &UIController::rewardTxt)
+      .Field("LevelFailedPanel", &UIController::LevelFailedPanel)
+      .Field("PausePanel", &UIController::PausePanel)
+      .Field("ObjectivePanel", &UIController::ObjectivePanel)
+      .Field("ObjectivesTxt", &UIController::ObjectivesTxt)
+      .Field("OkBtn", &UIController::OkBtn)
+      .Field("LoadingPanel", &UIController::LoadingPanel)
+      .Field("FaderImg", &UIController::FaderImg)
+      .Method("ShowLevelCompletePanel", &UIController::ShowLevelCompletePanel)
+      .Method("ShowLevelFailedPanel", &UIController::ShowLevelFailedPanel)
+      .Method("OnOkBtnCick", &UIController::OnOkBtnCick)
+      .Method("StartHidingScene", &UIController::StartHidingScene)
+      .Method("HideCutscene", &UIController::HideCutscene)
       .Method("ShowHeadshotTxt", &UIController::ShowHeadshotTxt)
-      .Method("hideHeadshotTxt", &UIController::hideHeadshotTxt);
+      .Method("hideHeadshotTxt", &UIController::hideHeadshotTxt)
+      .Method("SHowEnemyCountObj", &UIController::SHowEnemyCountObj)
+      .Method("EnemyCountUpdate", &UIController::EnemyCountUpdate)
+      .Method("ShowPlayerCOntrols", &UIController::ShowPlayerCOntrols)
+      .Method("ShowPausePanel", &UIController::ShowPausePanel)
+      .Method("ResumeFromPause", &UIController::ResumeFromPause)
+      .Method("OnChangeViewClick", &UIController::OnChangeViewClick)
+      .Method("SelectWeapon", &UIController::SelectWeapon)
+      .Coroutine("FadeIn", &UIController::FadeIn)
+      .Coroutine("FadeOut", &UIController::FadeOut);
 }
 
 void UIController::Awake() {
-  ClaimInstance(instance, this);
+  if (!ClaimInstance(instance, this)) return;
+  if (eng::ui::Button* b = pauseBtn) b->onClick.AddListener([this] { ShowPausePanel(); });
+  if (LoadingPanel) LoadingPanel->SetActive(false);
+  if (eng::ui::Button* b = OkBtn) b->onClick.AddListener([this] { OnOkBtnCick(); });
+  if (eng::ui::Button* b = changeViewBtn) b->onClick.AddListener([this] { OnChangeViewClick(); });
+  if (!cameraControl) cameraControl = world().FindObjectOfType<CameraControl>();
+  ShowPlayerCOntrols(false);
 }
 void UIController::OnDestroy() {
   ReleaseInstance(instance, this);
 }
 
+namespace {
+void ClickSound() {
+  if (ZarvoSoundManager* sm = ZarvoSoundManager::Instance()) sm->PlayBtnClickSound();
+}
+void Sound(const std::string& name) {
+  if (ZarvoSoundManager* sm = ZarvoSoundManager::Instance()) sm->PlaySound(name);
+}
+}  // namespace
+
+void UIController::ShowObjectivePanel(const std::string& data) {
+  // The level waits for its OK (which restarts the clock): nobody shoots while it is read.
+  eng::Time::setTimeScale(0);
+  if (ObjectivePanel) ObjectivePanel->SetActive(true);
+  if (ObjectivesTxt) ObjectivesTxt->SetText(data);
+}
+
+void UIController::OnOkBtnCick() {
+  ClickSound();
+  LevelController* lc = LevelController::instance;
+  if (lc && lc->hasCutScene) {
+    if (lc->cutSceneObj) lc->cutSceneObj->SetActive(true);
+    Invoke("StartHidingScene", kCutSceneTime);
+  } else {
+    if (lc && lc->levelType == LevelType::WaveMode && lc->WaveManagerObj)
+      lc->WaveManagerObj->SetActive(true);
+    ShowPlayerCOntrols(true);
+  }
+  eng::Time::setTimeScale(1);
+  if (ObjectivePanel) ObjectivePanel->SetActive(false);
+}
+
+void UIController::StartHidingScene() {
+  StartCoroutine(FadeIn(), "FadeIn");
+  Invoke("HideCutscene", kFadeTime);
+}
+
+void UIController::HideCutscene() {
+  ShowPlayerCOntrols(true);
+  if (LevelController* lc = LevelController::instance; lc && lc->hasCutScene && lc->cutSceneObj)
+    lc->cutSceneObj->SetActive(false);
+}
+
+eng::Routine UIController::FadeIn() {
+  eng::ui::Image* img = FaderImg;
+  if (!img) co_return;
+  if (!img->gameObject()->activeSelf()) img->gameObject()->SetActive(true);
+  float start = eng::Time::time();
+  while (eng::Time::time() - start < kFadeTime) {
+    img->color.a = std::clamp((eng::Time::time() - start) * 0.5f, 0.0f, 1.0f);
+    if (img->color.a >= 1) {
+      StartCoroutine(FadeOut(), "FadeOut");
+      co_return;
+    }
+    co_await eng::WaitForSeconds(0.01f);
+  }
+  // The steps land short of exactly 2 s: the darkest frame still turns back.
+  img->color.a = 1;
+  StartCoroutine(FadeOut(), "FadeOut");
+}
+
+eng::Routine UIController::FadeOut() {
+  eng::ui::Image* img = FaderImg;
+  if (!img) co_return;
+  float start = eng::Time::time();
+  while (true) {
+    img->color.a = 1 - std::clamp((eng::Time::time() - start) * 0.5f, 0.0f, 1.0f);
+    if (img->color.a <= 0) break;
+    co_await eng::WaitForSeconds(0.01f);
+  }
+  img->gameObject()->SetActive(false);
+  StopAllCoroutines();
+}
+
+void UIController::ShowLevelCompletePanel() {
+  eng::Time::setTimeScale(0);
+  Sound("LevelCOmplete");
+  if (GameController* gc = GameController::instance; gc && rewardTxt) {
+    std::string t = "REWARD ";
+    t += std::to_string(gc->reward);
+    rewardTxt->SetText(t);
+  }
+  if (LevelCompletePanel) LevelCompletePanel->SetActive(true);
+  eng::Debug::LogError("UICONTROLLER: LevelComplete");
+}
+
+void UIController::ShowLevelFailedPanel() {
+  eng::Time::setTimeScale(0);
+  eng::Debug::LogError("UICONTROLLER: Levelfail");
+  Sound("Failed");
+  if (LevelFailedPanel) LevelFailedPanel->SetActive(true);
+}
+
 void UIController::ShowHeadshotTxt() {
+  if (GameController* gc = GameController::instance) ++gc->headshotCount;
   eng::Debug::Log("Headshot kill");
   if (headshotTxt) headshotTxt->SetActive(true);
   Invoke("hideHeadshotTxt", kHeadshotTextTime);
@@ -221,6 +404,40 @@ void UIController::ShowHeadshotTxt() {
 
 void UIController::hideHeadshotTxt() {
   if (headshotTxt) headshotTxt->SetActive(false);
+}
+
+void UIController::SHowEnemyCountObj(bool v) {
+  if (EnemyCountObj) EnemyCountObj->SetActive(v);
+}
+
+void UIController::EnemyCountUpdate(int count) {
+  if (enemyCountTxt) enemyCountTxt->SetText(std::to_string(count));
+}
+
+void UIController::ShowPlayerCOntrols(bool v) {
+  if (playerControlsObj) playerControlsObj->SetActive(v);
+  if (gamePlayUIObj) gamePlayUIObj->SetActive(v);
+}
+
+void UIController::ShowPausePanel() {
+  ClickSound();
+  eng::Time::setTimeScale(0);
+  eng::Debug::LogError("UICONTROLLER: LevelPause");
+  if (PausePanel) PausePanel->SetActive(true);
+}
+
+void UIController::ResumeFromPause() {
+  ClickSound();
+  eng::Time::setTimeScale(1);
+  if (PausePanel) PausePanel->SetActive(false);
+}
+
+void UIController::OnChangeViewClick() {
+  if (CameraControl* cam = cameraControl) cam->thirdPersonActive = !cam->thirdPersonActive;
+}
+
+void UIController::SelectWeapon() {
+  if (auto* inv = world().FindObjectOfType<PlayerWeapons>()) inv->SelectWeaponByDov(6);
 }
 
 // ---- LevelSettings ----

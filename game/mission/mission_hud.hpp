@@ -9,6 +9,7 @@
 #include "engine/core/component.hpp"
 
 namespace eng::ui {
+class Button;
 class Text;
 class Image;
 }  // namespace eng::ui
@@ -20,6 +21,7 @@ class Animator;
 namespace game {
 
 class WeaponBehavior;
+class CameraControl;
 
 class EnemyCounter : public eng::Behaviour {
   SL_COMPONENT(EnemyCounter)
@@ -67,32 +69,87 @@ class EnemyCounter : public eng::Behaviour {
   bool flagHintTimed_ = false;
 };
 
-// A soldier's identity for the kill feed and its name tag.
+// A soldier's identity for the kill feed and its overhead label: a portrait, a flag and a
+// name drawn from GameStat's pools when he is created. The label shows only outside
+// single missions.
 class CustomAIController : public eng::Behaviour {
   SL_COMPONENT(CustomAIController)
  public:
+  eng::Ref<eng::ui::Image> playerIcon;
+  eng::Ref<eng::ui::Image> playerFlag;
+  eng::Ref<eng::ui::Image> healthBarFiller;
+  eng::Ref<eng::ui::Text> nametext;
   std::string playerName;
-  eng::Ref<eng::ui::Text> nameText;
+  int factionNumber = 2;  // 1: the player's side
+  eng::Ref<eng::GameObject> healthCanvas;
+
+  void Intailization();
+  int randomFlag() const { return randomFlag_; }
+  int randomIcon() const { return randomIcon_; }
+  int randomName() const { return randomName_; }
+
+  void Start() override;
 
   static void Reflect(eng::Reflector<CustomAIController>& r);
+
+ private:
+  int randomFlag_ = -1, randomIcon_ = -1, randomName_ = -1;
 };
 
-// The simple level flow's interface; here only its head-shot text.
+// The simple level flow's interface: objective, cut scene and fade, clock, enemy count,
+// head-shot text, and the pause, complete and failed panels.
 class UIController : public eng::Behaviour {
   SL_COMPONENT(UIController)
  public:
   static constexpr float kHeadshotTextTime = 1.2f;
+  static constexpr float kCutSceneTime = 5;
+  static constexpr float kFadeTime = 2;
   static inline eng::Ref<UIController> instance;
 
+  eng::Ref<eng::GameObject> playerControlsObj;
+  eng::Ref<eng::GameObject> gamePlayUIObj;
+  eng::Ref<eng::ui::Button> pauseBtn;
+  eng::Ref<eng::ui::Button> changeViewBtn;
+  eng::Ref<CameraControl> cameraControl;
   eng::Ref<eng::GameObject> headshotTxt;
+  eng::Ref<eng::GameObject> TimePanel;
+  eng::Ref<eng::ui::Text> timeTxt;
+  eng::Ref<eng::GameObject> EnemyCountObj;
+  eng::Ref<eng::ui::Text> enemyCountTxt;
+  eng::Ref<eng::GameObject> LevelCompletePanel;
+  eng::Ref<eng::ui::Text> rewardTxt;  // on the complete panel: the coins just paid
+  eng::Ref<eng::GameObject> LevelFailedPanel;
+  eng::Ref<eng::GameObject> PausePanel;
+  eng::Ref<eng::GameObject> ObjectivePanel;
+  eng::Ref<eng::ui::Text> ObjectivesTxt;
+  eng::Ref<eng::ui::Button> OkBtn;
+  eng::Ref<eng::GameObject> LoadingPanel;
+  eng::Ref<eng::ui::Image> FaderImg;
 
+  void ShowObjectivePanel(const std::string& data);
+  void ShowLevelCompletePanel();
+  void ShowLevelFailedPanel();
+  void OnOkBtnCick();
+  void StartHidingScene();
+  void HideCutscene();
   void ShowHeadshotTxt();
   void hideHeadshotTxt();
+  void SHowEnemyCountObj(bool v);
+  void EnemyCountUpdate(int count);
+  void ShowPlayerCOntrols(bool v);
+  void ShowPausePanel();
+  void ResumeFromPause();  // the pause panel's RESUME
+  void OnChangeViewClick();
+  void SelectWeapon();
 
   void Awake() override;
   void OnDestroy() override;
 
   static void Reflect(eng::Reflector<UIController>& r);
+
+ private:
+  eng::Routine FadeIn();
+  eng::Routine FadeOut();
 };
 
 // Places the player at the chosen level's start position.

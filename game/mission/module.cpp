@@ -4,11 +4,14 @@
 
 #include "engine/scene/scene_library.hpp"
 #include "game/mission/automate_level_manager.hpp"
+#include "game/mission/companions.hpp"
 #include "game/mission/decrease_enemy_counter.hpp"
 #include "game/mission/fail_panel_infinite.hpp"
+#include "game/mission/game_controller.hpp"
 #include "game/mission/mission_check.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/mission/objectives.hpp"
+#include "game/mission/scene_components.hpp"
 #include "game/mission/versus_screen.hpp"
 #include "game/mission/waiting_screen.hpp"
 #include "game/mission/wave_manager.hpp"
@@ -24,6 +27,28 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<EnemyCounter>();
   eng::Register<CustomAIController>();
   eng::Register<UIController>();
+  eng::Register<LevelController>();
+  eng::Register<SquadCaptain>();
+  eng::Register<SquadMemberSetter>();
+  eng::Register<Respawn>();
+  eng::Register<OverheadLabel>();
+  eng::Register<EdgeClimbTriggerActivate>();
+  eng::Register<DestroyAfterSomeTime>();
+  eng::Register<DestroyFadeImage>();
+  eng::Register<DestrySceneObject>();
+  eng::Register<DisableObject>();
+  eng::Register<EnableDisable>();
+  eng::Register<Rotate>();
+  eng::Register<SelfRotate>();
+  eng::Register<ItemRotationScript>();
+  eng::Register<OnAnimationOnStart>();
+  eng::Register<OpenVictoryPanel>();
+  eng::Register<onEnableScorePanel>();
+  eng::Register<ScriptToClose>();
+  eng::Register<scriptToClose>();
+  eng::Register<fps3>();
+  eng::Register<FillBar>();
+  eng::Register<OnFixedStep>();
   eng::Register<LevelSettings>();
   eng::Register<OnObjectives>();
   eng::Register<CutSceneScript>();
@@ -48,6 +73,17 @@ void Install(eng::EngineContext& ctx) {
   ctx.summary["environment"] = waves([](auto& w) { return w.current_Environment_Number; });
   ctx.summary["level"] = waves([](auto& w) { return w.current_Level_Number; });
   ctx.summary["clock"] = waves([](auto& w) { return MyNPCWaveManager::ClockText(w.min, w.sec); });
+  // The simple level flow: null without a game controller.
+  ctx.summary["flow"] = [] {
+    GameController* gc = GameController::instance;
+    if (!gc) return nlohmann::json(nullptr);
+    LevelController* lc = LevelController::instance;
+    return nlohmann::json{{"level", gc->currentLevel},
+                          {"complete", gc->levelComplete},
+                          {"reward", gc->reward},
+                          {"kills", gc->enemyKilled},
+                          {"enemies_left", lc ? lc->totalNumOfEnemies : 0}};
+  };
   // Null outside the infinite mode.
   ctx.summary["infinite"] = [] {
     AutomateLevelManager* a = AutomateLevelManager::instance;

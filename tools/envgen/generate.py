@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layouts  # noqa: E402
 import scene  # noqa: E402
 from extras import extra_objects  # noqa: E402
+from respawn import respawn_objects  # noqa: E402
 from infinite import add_infinite_group  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -48,7 +49,8 @@ def main(argv=None):
     os.makedirs(args.out, exist_ok=True)
     for index in range(len(layouts.THEMES)):
         plan = layouts.Plan(index)
-        data = scene.build(plan, index, extra_objects(index, spots_of(plan)))
+        extras = extra_objects(index, spots_of(plan)) + respawn_objects(spots_of(plan))
+        data = scene.build(plan, index, extras)
         add_infinite_group(data["objects"], index, spots_of(plan))
         path = os.path.join(args.out, "Environment" + str(index) + ".scene.json")
         with open(path, "w", encoding="utf-8", newline="\n") as f:
