@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes MainMenu.scene.json and Training.scene.json next to this script.
+"""Writes MainMenu.scene.json next to this script (the Training scene is its own file).
 
 The menu is many panels of the same few parts (titled backdrops, buttons, dialogs), so it is
 generated rather than typed. Canvas units: the 1920x1080 reference, top left origin. Every
@@ -346,30 +346,8 @@ def main_menu():
             "objects": objects}
 
 
-def training():
-    return {"format": "strikeline-scene", "version": 1,
-            "comment": "Training ground stand-in (written by generate_menu.py): the flat level "
-                       "list's matches load it by name.",
-            "objects": [
-                {"name": "Main Camera", "tag": "MainCamera",
-                 "components": [{"type": "Camera", "clearFlags": 2,
-                                 "backgroundColor": "#1d3b4a"}, {"type": "AudioListener"}]},
-                {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-                    label("Title", "TRAINING", 300, 300, 1320, 200, size=120),
-                    label("Note", "The training ground opens soon.", 300, 520, 1320, 100,
-                          size=48),
-                    button("Back", "MENU", 800, 700, 320, 150,
-                           [call("Level", "LevelPlaceholder", "Back")], color=RED, cancel=True),
-                    {"prefab": "FrontendLoadingScreen", "name": "LoadingScreen", "active": False,
-                     "overrides": {"LoadingScene": {"isGamePlay": False,
-                                                    "next_Scene": "MainMenu"}}}]},
-                {"name": "Level", "components": [
-                    {"type": "LevelPlaceholder", "environment": -1,
-                     "loadingScreen": {"ref": "Canvas/LoadingScreen"}}]}]}
-
-
 def main():
-    for name, scene in [("MainMenu", main_menu()), ("Training", training())]:
+    for name, scene in [("MainMenu", main_menu())]:
         with open(os.path.join(HERE, name + ".scene.json"), "w") as f:
             json.dump(scene, f, indent=2)
             f.write("\n")
