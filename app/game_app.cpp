@@ -17,6 +17,7 @@
 #include "app/instance_lock.hpp"
 #include "app/modules.hpp"
 #include "app/options.hpp"
+#include "app/pref_keys.hpp"
 #include "engine/anim/controller.hpp"
 #include "engine/audio/clip.hpp"
 #include "engine/audio/wav_writer.hpp"
@@ -313,6 +314,20 @@ int CheckContent(Options& o) {
   return 0;
 }
 
+// "; the scenes are 0 Name, 1 Name, ...": what --scene takes, for a wrong one.
+std::string SceneChoices(const eng::SceneLibrary& lib) {
+  std::string list = "; the scenes are";
+  int i = 0;
+  for (std::string n; !(n = lib.NameAt(i)).empty(); ++i) {
+    list += i ? ", " : " ";
+    list += std::to_string(i);
+    list += ' ';
+    list += n;
+  }
+  if (i == 0) list = "; the build list is empty";
+  return list;
+}
+
 bool StartScene(eng::World& world, const std::string& wanted, std::string& error) {
   eng::SceneSystem* sys = world.GetSystem<eng::SceneSystem>();
   eng::SceneLibrary& lib = sys->library();
@@ -326,11 +341,22 @@ bool StartScene(eng::World& world, const std::string& wanted, std::string& error
   } else if (numeric) {
     auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), index);
     if (ec == std::errc()) name = lib.NameAt(index);
-    if (name.empty()) return error = "no scene at build index " + wanted, false;
+    if (name.empty()) {
+      error = "no scene at build index ";
+      error += wanted;
+      error += SceneChoices(lib);
+      return false;
+    }
   } else {
     name = wanted;
     index = lib.IndexOf(name);
-    if (!lib.SceneExists(name)) return error = "no scene named \"" + name + "\"", false;
+    if (!lib.SceneExists(name)) {
+      error = "no scene named \"";
+      error += name;
+      error += '"';
+      error += SceneChoices(lib);
+      return false;
+    }
   }
   std::vector<std::string> errors;
   if (!world.LoadSceneNow(name, index, &errors)) {
@@ -487,6 +513,55 @@ int Play(Options& o) {
   return code;
 }
 
+// Quoted for a shell when it needs it, so a hint can be pasted back as it is.
+std::string ShellWord(const std::string& w) {
+  if (!w.empty() && w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                        "0123456789_-./=:@%+,") == std::string::npos)
+    return w;
+  std::string q = "'";
+  for (char c : w) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  q += '\'';
+  return q;
+}
+
+int RunPrefs(const Options& o) {
+  const std::vector<std::string>& args = o.prefsArgs;
+  // A typo is saved as asked (a key may be meant for a later build), but said out loud.
+  std::vector<std::string> contentKeys;
+  if (args.size() >= 2 && args[0] == "set") contentKeys = ContentPrefKeys(FindContentDir(o));
+  if (args.size() >= 2 && args[0] == "set" && !KnownPrefKey(args[1], contentKeys)) {
+    std::cerr << "strikeline: warning: the game never reads the key \"" << args[1] << "\"";
+    if (std::string near = NearestPrefKey(args[1], contentKeys); !near.empty())
+      std::cerr << " (did you mean \"" << near << "\"?)";
+    std::cerr << "; it is set all the same\n";
+  }
+  std::ostringstream err;
+  int code = eng::RunPrefsCommand(args, eng::ResolveDataDir(o.dataDirOverride), std::cout, err);
+  std::string text = err.str();
+  // The store's hints name the bare command: given a data folder, they must name it too, or
+  // the pasted command works on the default store.
+  if (!o.dataDirOverride.empty()) {
+    std::string with = " --data-dir ";
+    with += ShellWord(o.dataDirOverride);
+    for (size_t at = 0; (at = text.find("'strikeline prefs ", at)) != std::string::npos;) {
+      size_t end = text.find('\'', at + 1);
+      if (end == std::string::npos) break;
+      // Unquoted, so a quoted folder stays one word when pasted.
+      std::string command = text.substr(at + 1, end - at - 1);
+      command += with;
+      text.replace(at, end - at + 1, command);
+      at += command.size();
+    }
+  }
+  std::cerr << text;
+  return code;
+}
+
 }  // namespace
 
 int RunApp(const std::vector<std::string>& args) {
@@ -501,8 +576,7 @@ int RunApp(const std::vector<std::string>& args) {
       std::cout << UsageText();
       return 0;
     case Mode::Prefs:
-      return eng::RunPrefsCommand(o.prefsArgs, eng::ResolveDataDir(o.dataDirOverride), std::cout,
-                                  std::cerr);
+      return RunPrefs(o);
     case Mode::CheckContent:
       o.engine.contentDir = FindContentDir(o);
       o.engine.headless = true;

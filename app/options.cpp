@@ -36,6 +36,38 @@ bool CheckOutputFile(const std::string& flag, const std::string& path, std::stri
   return true;
 }
 
+// Shortest text that reads back as the same number: 5, not 5.000000.
+std::string Num(double v) {
+  char buf[32];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, p) : std::string("?");
+}
+
+// Options that parse one by one but together could only make a run that writes nothing.
+bool CheckCombination(const Options& o, std::string& error) {
+  if (o.mode != Mode::Play) return true;
+  const bool shot = !o.engine.screenshot.empty();
+  if (shot && o.engine.headless)
+    return error = "--screenshot needs a window and --headless has none: drop one of them", false;
+  if (o.screenshotAtSet && !shot)
+    return error = "--screenshot-at needs --screenshot FILE to say where the picture goes", false;
+  if (!shot) return true;
+  const double at = o.engine.screenshotAt;
+  auto late = [&](const std::string& limit) {
+    error = "--screenshot-at ";
+    error += Num(at);
+    error += " is after the run ends (";
+    error += limit;
+    error += "): the screenshot would never be taken";
+    return false;
+  };
+  if (o.seconds && at > *o.seconds) return late("--seconds " + Num(*o.seconds));
+  // Frames are only a time when the step is fixed.
+  if (o.frames && o.engine.fixedFrameTime && at > double(*o.frames) * o.engine.frameTime + 1e-6)
+    return late("--frames " + std::to_string(*o.frames) + " of " + Num(o.engine.frameTime) + " s");
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -60,15 +92,18 @@ options:
   --data-dir DIR        where the saved state, logs and analytics live
   --content DIR         the content folder (default: the game's content)
   --audio-out FILE.wav  record the audio mix to a WAV file
-  --screenshot FILE     window: write a PNG of the screen ...
-  --screenshot-at S     ... after S seconds (default 1; 0..86400)
+  --screenshot FILE     window: write a PNG of the screen ... (not with --headless)
+  --screenshot-at S     ... after S seconds (default 1; 0..86400; within --seconds)
   --width W --height H  window size (default 1280x720; 64..16384)
   --quality 0|1|2       graphics quality preset
   --log-level LEVEL     trace, debug, info, warn, error or off (default info)
   --help                this text
 
+prefs set warns (and sets) a key the game never reads, such as a misspelt one.
+
 exit codes: 0 done, 1 a prefs key is absent, 2 a usage or content error,
-            3 the --audio-out or --screenshot file could not be written
+            3 a file could not be written (the prefs store, --audio-out, --screenshot),
+            4 another game is running on the data folder
 )";
 }
 
@@ -168,6 +203,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!need(a, v)) return false;
       if (!ParseDouble(v, d, 0, kMaxSeconds)) return bad("seconds from 0 to 86400");
       o.engine.screenshotAt = static_cast<float>(d);
+      o.screenshotAtSet = true;
     } else if (a == "--width" || a == "--height") {
       long n = 0;
       if (!need(a, v)) return false;
@@ -215,7 +251,8 @@ bool CheckPaths(const Options& o, std::string& error) {
     return false;
   if (!o.engine.screenshot.empty() && !CheckOutputFile("--screenshot", o.engine.screenshot, error))
     return false;
-  return true;
+  // After the paths, whose errors say more about the one option.
+  return CheckCombination(o, error);
 }
 
 }  // namespace app

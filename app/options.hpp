@@ -28,6 +28,7 @@ struct Options {
   bool headlessSet = false;
   bool contentSet = false;
   bool seedSet = false;  // windowed play without it seeds from the clock
+  bool screenshotAtSet = false;
 };
 
 // The ranges the numbers on the command line are held to.
@@ -43,6 +44,7 @@ inline constexpr int kExitWriteError = 3;  // --audio-out or --screenshot could 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 // Checks the files and folders the options name (creating the data folder); false with a
 // one-line message. Runs before anything is opened, so a bad path never gets half a run.
+// Also refuses options that together could only make a run that writes nothing.
 bool CheckPaths(const Options& o, std::string& error);
 const char* UsageText();
 

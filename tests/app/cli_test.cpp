@@ -6,9 +6,13 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/support/run_game.hpp"
@@ -222,4 +226,108 @@ TEST(ScriptedInput, EnormousAxesLeaveThePlayerInTheWorldAndShooting) {
   EXPECT_NE(log.str().find("input: dropped"), std::string::npos);
   for (const char* sign : {"refused", "not finite", "left the world"})
     EXPECT_EQ(log.str().find(sign), std::string::npos) << sign << "\n" << log.str();
+}
+
+// What surprised a newcomer: options that can only write nothing, a wrong scene, the prefs
+// hints and typos. Each step runs on the same data folder, in order.
+TEST(CommandLine, ANewcomersMistakesAreSaidPlainly) {
+  Scratch s;
+  const fs::path data = s.path / "my data";  // a space: the hint must quote it
+  const std::string dataArg = " --data-dir " + ShellQuote(data.string());
+  const std::string shot = ShellQuote((s.path / "shot.png").string());
+  struct Case {
+    std::string args;
+    int code;
+    std::vector<std::string> said, unsaid;  // in standard error, or not
+  };
+  const Case cases[] = {
+      {"--headless --scene CoreDemo --screenshot " + shot, 2, {"--screenshot", "--headless"}, {}},
+      {"--scene CoreDemo --screenshot " + shot + " --screenshot-at 5 --seconds 1",
+       2,
+       {"--screenshot-at 5", "--seconds 1", "never be taken"},
+       {}},
+      {"--scene CoreDemo --screenshot " + shot + " --screenshot-at 2 --frame-time 0.1 --frames 10",
+       2,
+       {"--screenshot-at 2", "--frames 10"},
+       {}},
+      {"--headless --scene CoreDemo --screenshot-at 1",
+       2,
+       {"--screenshot-at", "--screenshot FILE"},
+       {}},
+      {"--scene CoreDemo --frames 10 --screenshot-at 0 --screenshot /dev/full",
+       3,
+       {"/dev/full"},
+       {}},
+      {"--headless --scene CoreDemo --seconds 0.5 --audio-out /dev/full", 3, {"--audio-out"}, {}},
+      {"--headless --scene environment0",
+       2,
+       {"\"environment0\"", "the scenes are 0 ", "CoreDemo", "Arena"},
+       {}},
+      {"--headless --scene 9999", 2, {"build index 9999", "the scenes are 0 "}, {}},
+      {"prefs set Cash int 5", 0, {}, {"warning"}},
+      {"prefs set 2Level_Num int 1", 0, {}, {"warning"}},
+      {"prefs set Viper int 1", 0, {}, {"warning"}},  // a squad member, named by the content
+      {"prefs set Cashh int 5", 0, {"warning", "\"Cashh\"", "did you mean \"Cash\""}, {}},
+      {"prefs reset",
+       2,
+       {"strikeline prefs reset --yes --data-dir " + ShellQuote(data.string())},
+       {}},
+  };
+  for (const Case& c : cases) {
+    Outcome r = RunGame(c.args + dataArg, s.path);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+    for (const std::string& w : c.said)
+      EXPECT_NE(r.err.find(w), std::string::npos) << c.args << ": no \"" << w << "\" in\n" << r.err;
+    for (const std::string& w : c.unsaid)
+      EXPECT_EQ(r.err.find(w), std::string::npos) << c.args << ": \"" << w << "\" in\n" << r.err;
+  }
+  EXPECT_FALSE(fs::exists(s.path / "shot.png")) << "no run should have got as far as a picture";
+  // The set went through despite the warning.
+  EXPECT_NE(RunGame("prefs get Cashh" + dataArg, s.path).out.find('5'), std::string::npos);
+
+  // The hint, pasted into a shell as printed, empties this folder's store and no other.
+  Outcome hint = RunGame("prefs reset" + dataArg, s.path);
+  const size_t from = hint.err.find("strikeline prefs reset");
+  const size_t to = hint.err.find(" to do it", from);
+  ASSERT_NE(to, std::string::npos) << hint.err;
+  std::string command = hint.err.substr(from, to - from);
+  command.replace(0, std::string("strikeline").size(), ShellQuote(STRIKELINE_BINARY_PATH));
+  ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + command + " >/dev/null 2>&1").c_str()), 0)
+      << command;
+  EXPECT_EQ(RunGame("prefs list" + dataArg, s.path).out, "");
+}
+
+// Every key the game's code reads or writes by a name of its own is one `prefs set` knows:
+// the sources are scanned for the names passed to the store, so a new key cannot be missed.
+TEST(CommandLine, PrefsSetKnowsEveryKeyTheCodeReads) {
+  const fs::path game = fs::path(STRIKELINE_SOURCE_DIR_PATH) / "game";
+  // A key passed straight to the store, by its spelling or by a constant's name.
+  const std::regex call(
+      R"re((?:KeyValue|Prefs::(?:Get|Set)(?:Int|Float|String)|HasKey)\(\s*(?:"([^"]+)"|(?:\w+::)*(\w+)\s*[,)]))re");
+  const std::regex constant(R"re(std::string\s+(\w+)\s*=\s*"([^"]*)")re");
+  std::map<std::string, std::string> constants;  // name -> spelling
+  std::set<std::string> literals, names;
+  for (const auto& e : fs::recursive_directory_iterator(game)) {
+    const std::string ext = e.path().extension().string();
+    if (ext != ".cpp" && ext != ".hpp") continue;
+    std::ifstream in(e.path());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m)
+      constants[(*m)[1]] = (*m)[2];
+    for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
+      ((*m)[1].matched ? literals : names).insert((*m)[(*m)[1].matched ? 1 : 2]);
+  }
+  std::set<std::string> keys = literals;
+  for (const std::string& n : names)
+    if (auto it = constants.find(n); it != constants.end()) keys.insert(it->second);
+  ASSERT_GT(keys.size(), 20u) << "the scan found too little to trust";
+  ASSERT_TRUE(keys.count("Cash") && keys.count("InfiniteMode")) << "the scan missed known keys";
+
+  Scratch s;
+  const std::string dataArg = " --data-dir " + ShellQuote((s.path / "data").string());
+  for (const std::string& key : keys) {
+    Outcome r = RunGame("prefs set " + ShellQuote(key) + " int 0" + dataArg, s.path);
+    EXPECT_EQ(r.code, 0) << key << "\n" << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << key << "\n" << r.err;
+  }
 }
