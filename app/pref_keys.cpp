@@ -9,6 +9,7 @@
 
 #include "game/frontend/daily_reward.hpp"
 #include "game/frontend/main_menu.hpp"
+#include "game/frontend/settings_panel.hpp"
 #include "game/frontend/sound_manager.hpp"
 #include "game/frontend/team_selection.hpp"
 #include "game/match/talents_manager.hpp"
@@ -50,6 +51,8 @@ const std::vector<std::string>& NamedKeys() {
       ZarvoSoundManager::KEY_isMusicON,
       DailyRewards::LastDayKey,
       DailyRewards::NextDayKey,
+      UserProfileInfo::ShowKey,
+      RateUsPanelNew::RatedKey,
       TeamSelection::StarterMember,  // squad members are keys by name, the rest in content
       "InfiniteMode",
       "Selected_Gun",
