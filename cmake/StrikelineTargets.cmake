@@ -8,11 +8,23 @@ if(STRIKELINE_SANITIZE)
   target_compile_options(strikeline_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(strikeline_options INTERFACE -fsanitize=address,undefined)
 endif()
+# Debug info dominates the debug tree (every test links the whole game): compressed, a
+# build takes a fraction of the disk, and the sanitizers' stack traces still resolve.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  target_compile_options(strikeline_options INTERFACE -gz)
+  target_link_options(strikeline_options INTERFACE -gz)
+endif()
 
-# strikeline_library(NAME SOURCES... DEPS ...): a static library (engine: one per folder).
+# strikeline_library(NAME SOURCES... DEPS ...): a library (engine: one per folder). Static,
+# except with STRIKELINE_SHARED_LIBS (the debug preset): there every test executable would
+# otherwise carry its own sanitized copy of the whole game.
 function(strikeline_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(STRIKELINE_SHARED_LIBS)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC strikeline_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
