@@ -121,12 +121,12 @@ def button(hud, name, anchor, pos, size, glyph, plate=PLATE):
 
 
 def badge(button, count, size=(84, 60)):
-    """The button's counter on a dark pill at its top right corner."""
+    """The button's counter on a dark pill at its top left corner."""
     names = [c["name"] for c in button["children"]]
     pill = ensure_child(button, "Badge", index=names.index(count["name"]))
-    rect(pill, (1, 0), (-10, 10), size)
+    rect(pill, (0, 0), (10, 10), size)
     image(pill, BAR, "ui/pictures/rounded", raycast=False)
-    rect(count, (1, 0), (-10, 10), size)
+    rect(count, (0, 0), (10, 10), size)
 
 
 # ---- the player's HUD ----
@@ -135,14 +135,14 @@ def badge(button, count, size=(84, 60)):
 RIGHT = {
     "Zoom": ((-450, -340), "aim"),
     "Reload": ((-470, -150), "reload"),
-    "Jump": ((-300, -490), "jump"),
-    "Crouch": ((-120, -460), "crouch"),
-    "Prone": ((-120, -620), "prone"),
+    "Jump": ((-290, -470), "jump"),
+    "Crouch": ((-110, -430), "crouch"),
+    "Prone": ((-110, -590), "prone"),
     "ThrowGrenade": ((-635, -120), "grenade"),
 }
 FIRE = ((-220, -230), 240)
-SECOND_FIRE = ((-630, -480), 170)
-MEDKIT = (-790, -100)
+SECOND_FIRE = ((-600, -560), 160)
+MEDKIT = (-860, -100)
 
 
 def lay_out_player(hud):
@@ -165,7 +165,7 @@ def lay_out_player(hud):
 
     grenades = child(hud, "Grenades")
     gx, gy = RIGHT["ThrowGrenade"][0]
-    rect(grenades, BOTTOM_RIGHT, (gx + 70, gy - 72), (84, 60))
+    rect(grenades, BOTTOM_RIGHT, (gx - 70, gy - 72), (84, 60))
     image(grenades, BAR, "ui/pictures/rounded", raycast=False)
     hide(child(grenades, "Label"))
     c = child(grenades, "Count")
@@ -183,7 +183,7 @@ def lay_out_player(hud):
         rect(tick, (1, 0), (-14, 14), (48, 48))
 
     health = child(hud, "Health")
-    rect(health, TOP_LEFT, (420, 40), (420, 44), pivot=(0, 0))
+    rect(health, TOP_LEFT, (390, 40), (280, 44), pivot=(0, 0))
     hide(child(health, "Label"))
     hi = ensure_child(health, "Icon")
     rect(hi, (0, 0.5), (-34, 0), (60, 60))
@@ -191,13 +191,13 @@ def lay_out_player(hud):
 
     # Ammunition under the top right buttons, on a bar with its icon.
     plate = ensure_child(hud, "AmmoPlate", index=[c["name"] for c in hud["children"]].index("AmmoShadow"))
-    rect(plate, TOP_RIGHT, (-30, 250), (380, 84), pivot=(1, 0.5))
-    image(plate, BAR, "ui/pictures/rounded", raycast=False)
+    rect(plate, TOP_RIGHT, (-30, 225), (380, 80), pivot=(1, 0.5))
+    image(plate, BAR, raycast=False)
     ai = ensure_child(plate, "Icon")
     rect(ai, (0, 0.5), (44, 0), (60, 60))
     image(ai, WHITE, "ui/hud/ammo", raycast=False)
-    rect(child(hud, "AmmoShadow"), TOP_RIGHT, (-47, 253), (260, 70), pivot=(1, 0.5))
-    rect(child(hud, "Ammo"), TOP_RIGHT, (-50, 250), (260, 70), pivot=(1, 0.5))
+    rect(child(hud, "AmmoShadow"), TOP_RIGHT, (-47, 228), (260, 70), pivot=(1, 0.5))
+    rect(child(hud, "Ammo"), TOP_RIGHT, (-50, 225), (260, 70), pivot=(1, 0.5))
     text(child(hud, "Ammo"), 52)
     text(child(hud, "AmmoShadow"), 52)
 
@@ -237,7 +237,7 @@ def lay_out_match(root):
     comp(vig, "LowHealthVignette")
 
     bar = child(child(root, "PlayerCanvas"), "HealthBar")
-    rect(bar, TOP_LEFT, (630, 62), (420, 44))
+    rect(bar, TOP_LEFT, (530, 62), (280, 44))
     text(child(bar, "Label"), 42, value="")
 
     mm = child(child(root, "MiniMapCanvas"), "Minimap")
@@ -260,13 +260,14 @@ def lay_out_match(root):
 
     # The mission's and the team match's bars along the top edge, counters at 28 px and up.
     single = child(root, "BottomPanelSingle")
-    rect(single, TOP, (0, 62), (640, 88))
+    rect(single, TOP, (0, 62), (560, 88))
     image(single, BAR)
-    for name, x, w, size in (("Mission", 115, 210, 42), ("TimeText", 320, 180, 48),
-                             ("EnemiesText", 525, 200, 44)):
+    for name, x, w, size in (("Mission", 105, 200, 42), ("TimeText", 300, 170, 48),
+                             ("EnemiesText", 470, 160, 44)):
         t = child(single, name)
         rect(t, (0, 0.5), (x, 0), (w, 70))
         text(t, size)
+        comp(t, "Text")["wrap"] = False
     multi = child(root, "BottomPanelMultiplayer")
     rect(multi, TOP, (0, 62), (900, 88))
     image(multi, BAR)

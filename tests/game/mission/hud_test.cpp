@@ -109,15 +109,17 @@ const Control kControls[] = {
     {"MatchUI/HUD/WeaponButton", "Icon"},
 };
 
-// Counters: their text and the plate behind it.
+// Counters: their text, the plate behind it and the button it counts for, if any (the only
+// control it may touch).
 struct Counter {
   const char* text;
   const char* plate;
+  const char* owner = "";
 };
 const Counter kCounters[] = {
     {"Player Rig/HUD/Ammo", "Player Rig/HUD/AmmoPlate"},
-    {"Player Rig/HUD/Grenades/Count", "Player Rig/HUD/Grenades"},
-    {"Player Rig/HUD/MedKit/Count", "Player Rig/HUD/MedKit/Badge"},
+    {"Player Rig/HUD/Grenades/Count", "Player Rig/HUD/Grenades", "Player Rig/HUD/ThrowGrenade"},
+    {"Player Rig/HUD/MedKit/Count", "Player Rig/HUD/MedKit/Badge", "Player Rig/HUD/MedKit"},
     {"MatchUI/BottomPanelSingle/Mission", "MatchUI/BottomPanelSingle"},
     {"MatchUI/BottomPanelSingle/TimeText", "MatchUI/BottomPanelSingle"},
     {"MatchUI/BottomPanelSingle/EnemiesText", "MatchUI/BottomPanelSingle"},
@@ -193,8 +195,13 @@ TEST(MatchHud, ControlsAreThumbSizedReachableLegibleAndClearOfTheCrosshair) {
         EXPECT_GE(px, 28 - 1e-3);
       }
       EXPECT_GE(WorstContrast(text->color, plate->color), 4.5);
-      // Counters live on the screen's edges, never on the crosshair.
-      EXPECT_FALSE(Overlap(plateObj->GetComponent<eng::RectTransform>()->screenRect(), zone));
+      // Counters live on the screen's edges, never on the crosshair or another control.
+      const eng::Rect pr = plateObj->GetComponent<eng::RectTransform>()->screenRect();
+      EXPECT_FALSE(Overlap(pr, zone));
+      for (const auto& [other, o] : placed)
+        if (other != k.owner) {
+          EXPECT_FALSE(Overlap(pr, o)) << other;
+        }
     }
     EXPECT_FALSE(Overlap(
         hud.Get("MatchUI/MiniMapCanvas/Minimap")->GetComponent<eng::RectTransform>()->screenRect(),
