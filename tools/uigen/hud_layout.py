@@ -201,12 +201,14 @@ def lay_out_player(hud):
     text(child(hud, "Ammo"), 52)
     text(child(hud, "AmmoShadow"), 52)
 
-    # Pick-up prompts above the crosshair's zone, dark enough for their white words.
-    for name, pos, color in (("PickUpWeapon", (0, 250), "#7a4306e6"),
-                             ("PickupHealth", (-170, 330), "#8a1d15e6"),
-                             ("PickupGrenade", (170, 330), "#3b4d1ce6")):
+    # Pick-up prompts off the crosshair's zone, dark enough for their white words: the
+    # weapon's at the bottom centre, the crates' above the zone.
+    for name, anchor, pos, size, color in (
+            ("PickUpWeapon", (0.5, 1), (0, -260), (300, 100), "#7a4306e6"),
+            ("PickupHealth", TOP, (-170, 330), (320, 120), "#8a1d15e6"),
+            ("PickupGrenade", TOP, (170, 330), (320, 120), "#3b4d1ce6")):
         b = child(hud, name)
-        rect(b, TOP, pos, (320, 120) if name != "PickUpWeapon" else (300, 100))
+        rect(b, anchor, pos, size)
         image(b, color)
         text(child(b, "Label"), 42)
 
