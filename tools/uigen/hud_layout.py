@@ -146,6 +146,12 @@ MEDKIT = (-860, -100)
 
 
 def lay_out_player(hud):
+    # The low-health vignette first: beneath every control, over the scene.
+    vig = ensure_child(hud, "LowHealthVignette", index=0)
+    stretch(vig)
+    img = image(vig, "#ffffff00", "ui/hud/vignette", raycast=False)
+    img["enabled"] = False
+    comp(vig, "LowHealthVignette")
     look = child(hud, "LookPad")
     stick = child(hud, "MoveStick")
     rect(stick, BOTTOM_LEFT, (300, -250), (380, 380))
@@ -232,11 +238,6 @@ def lay_out_match(root):
         hide(child(b, "Label"))
         icon(b, glyph)
     rect(child(hud, "TimerMultiplayer"), TOP, (0, 150), (260, 70))
-    vig = ensure_child(hud, "LowHealthVignette", index=0)
-    stretch(vig)
-    img = image(vig, "#ffffff00", "ui/hud/vignette", raycast=False)
-    img["enabled"] = False
-    comp(vig, "LowHealthVignette")
 
     bar = child(child(root, "PlayerCanvas"), "HealthBar")
     rect(bar, TOP_LEFT, (530, 62), (280, 44))
