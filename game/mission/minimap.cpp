@@ -169,10 +169,9 @@ bool Minimap::Sees(eng::vec3 eye, eng::vec3 forward, AI* enemy) const {
   eng::vec3 to = chest - eye;
   float d = glm::length(to);
   if (d < 1e-3f) return true;
-  std::vector<eng::RaycastHit> hits;
-  eng::Physics::RaycastNonAlloc(eye, to / d, hits, d, eng::Physics::kDefaultRaycastLayers,
+  eng::Physics::RaycastNonAlloc(eye, to / d, sightHits_, d, eng::Physics::kDefaultRaycastLayers,
                                 eng::Physics::QTI::Ignore);
-  for (const eng::RaycastHit& h : hits)
+  for (const eng::RaycastHit& h : sightHits_)
     if (Static(h)) return false;
   return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/physics/collision.hpp"
 #include "engine/render/texture.hpp"
 
 namespace eng::ui {
@@ -75,6 +76,7 @@ class Minimap : public eng::Behaviour {
   float spanX_ = 0, spanZ_ = 0;
   std::vector<std::pair<eng::Ref<AI>, Sighting>> sightings_;
   std::vector<eng::Ref<eng::ui::Image>> dots_;
+  mutable std::vector<eng::RaycastHit> sightHits_;  // reused by every sight line
   int matesShown_ = 0, enemiesShown_ = 0, enemiesHidden_ = 0;
 };
 
