@@ -43,32 +43,40 @@ nlohmann::json WithoutWallTime(nlohmann::json s) {
   return s;
 }
 
-// Records `args` on a fresh data folder, replays the file, and checks both ends agree.
-void RecordAndReplay(const std::string& args, const std::string& setup = "") {
+// Records `args` on a fresh data folder, replays the file, checks both ends agree and gives
+// the recorded run's summary.
+nlohmann::json RecordAndReplay(const std::string& args, const std::string& setup = "") {
   ScratchDir dir;
   const fs::path rec = dir / "run.slrec";
   if (!setup.empty()) Strikeline(dir, setup + " --data-dir " + Q(dir / "data"));
   Outcome recorded = Strikeline(
       dir, "--headless " + args + " --record " + Q(rec) + " --data-dir " + Q(dir / "data"));
-  ASSERT_EQ(recorded.code, 0) << recorded.err;
-  ASSERT_TRUE(recorded.summary.is_object());
-  ASSERT_TRUE(fs::is_regular_file(rec));
+  EXPECT_EQ(recorded.code, 0) << recorded.err;
+  EXPECT_TRUE(fs::is_regular_file(rec));
 
   Outcome replayed = Strikeline(dir, "replay " + Q(rec));
   EXPECT_EQ(replayed.code, 0) << replayed.err;
   EXPECT_NE(replayed.err.find("replay matches"), std::string::npos) << replayed.err;
+  EXPECT_TRUE(recorded.summary.is_object());
   EXPECT_EQ(WithoutWallTime(replayed.summary), WithoutWallTime(recorded.summary));
+  return recorded.summary;
 }
 
 TEST(Replay, TheAutoplayersMatchEndsTheSame) {
-  // The store's own starting values travel in the recording: a single mission, not endless.
-  RecordAndReplay("--scene Environment0 --seed 3 --autoplay --seconds 40",
-                  "prefs set InfiniteMode string No");
+  // The store's starting values travel in the recording: the replay's folder starts empty.
+  nlohmann::json s = RecordAndReplay("--scene Environment0 --seed 3 --autoplay --seconds 40",
+                                     "prefs set Cash int 1234");
+  ASSERT_TRUE(s.is_object());
+  EXPECT_GE(s["cash"].get<int>(), 1234);
+  EXPECT_GT(s["weapon"]["shots"].get<int>(), 0) << "a match with shots in it";
 }
 
 TEST(Replay, AScriptedWalkThroughTheMenusEndsTheSame) {
-  RecordAndReplay("--seconds 30 --input " +
-                  Q(fs::path(STRIKELINE_SOURCE_DIR_PATH) / "content/scripts/menu_missions.input"));
+  nlohmann::json s =
+      RecordAndReplay("--seconds 30 --input " + Q(fs::path(STRIKELINE_SOURCE_DIR_PATH) /
+                                                  "content/scripts/menu_missions.input"));
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(s["scene"], "Environment0") << "the taps took it through the menus to a mission";
 }
 
 // The same recording with the stick pushed for half a second in the middle: the replay says
