@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "engine/audio/audio_system.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/record.hpp"
 #include "engine/render/camera.hpp"
@@ -56,10 +57,12 @@ std::string BuildIdentity() {
   return b;
 }
 
-// Fields that measure the machine or the device, not the game.
+// Fields that measure the machine or the device, not the game: times on the wall clock,
+// memory, the sound device and its clock, what the renderer drew.
 bool MachineField(const std::string& key) {
-  return key == "wall_time" || key == "audio" || key == "draw_calls" ||
-         key.find("wall") != std::string::npos || key.find("rss") != std::string::npos;
+  auto has = [&](const char* part) { return key.find(part) != std::string::npos; };
+  const bool ms = key.size() > 3 && key.compare(key.size() - 3, 3, "_ms") == 0;
+  return key == "audio" || key == "draw_calls" || ms || has("wall") || has("rss") || has("cpu");
 }
 
 }  // namespace
@@ -247,7 +250,9 @@ bool RunRecording::Attach(eng::EngineContext& ctx, std::string& error) {
   if (o_.recordPath.empty()) return true;
   nlohmann::json store = nlohmann::json::array();
   for (const auto& e : store_) store.push_back({e.key, eng::PrefStore::KindName(e.kind), e.value});
-  const bool framesClock = o_.engine.headless || o_.engine.fixedFrameTime;
+  // The guns' rhythm follows the audio clock: the frames' own, unless a sound card opened.
+  const auto* audio = ctx.world.GetSystem<eng::audio::AudioSystem>();
+  const bool framesClock = !audio || !audio->deviceOpen();
   nlohmann::json header = {
       {"game", "strikeline"},
       {"content", ContentIdentity(o_.engine.contentDir)},
