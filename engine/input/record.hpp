@@ -105,7 +105,6 @@ class RecordReader {
   uint64_t played() const { return played_; }
 
  private:
-  struct Cursor;
   bool DecodeAll(std::string& error);
   std::string bytes_;
   nlohmann::json header_, trailer_;
