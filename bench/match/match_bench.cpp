@@ -156,7 +156,6 @@ MatchRun PlayTeam(const fs::path& dataDir, int env, int soldiers, double seconds
   MatchRun r;
   Game g(dataDir, env, seed);
   if (!g.ok) return MatchRun{.ok = false};
-  const int shots0 = game::NPCAttack::totalShots;
   bool loaded = false;
   while (r.gameSeconds < seconds) {
     if (!loaded) {
@@ -164,6 +163,7 @@ MatchRun PlayTeam(const fs::path& dataDir, int env, int soldiers, double seconds
       loaded = true;
       ++r.matches;
     }
+    const int shots0 = game::NPCAttack::totalShots;  // a new level counts from 0 again
     const double c0 = CpuSeconds();
     const auto w0 = Clock::now();
     g.world.Frame(kFrame);
@@ -178,9 +178,9 @@ MatchRun PlayTeam(const fs::path& dataDir, int env, int soldiers, double seconds
     r.worstCpuMs = std::max(r.worstCpuMs, 1000 * cpu);
     r.worstWallMs = std::max(r.worstWallMs, 1000 * wall);
     r.gameSeconds += kFrame;
+    r.shots += game::NPCAttack::totalShots - shots0;
     r.soldierSeconds += AliveSoldiers(g.world) * static_cast<double>(kFrame);
   }
-  r.shots = game::NPCAttack::totalShots - shots0;
   return r;
 }
 
