@@ -249,8 +249,8 @@ int main(int argc, char** argv) {
     std::printf("team match in %s, %.0f game s per count at 60 frames/s (CPU time, one core)\n",
                 SceneOf(env).c_str(), seconds);
     std::printf(
-        "soldiers  x real time  CPU ms/game-s  ms/soldier/game-s  worst frame ms (cpu, wall)"
-        "  shots  matches\n");
+        "soldiers  x real time (wall)  CPU ms/game-s  ms/soldier/game-s  worst frame ms (cpu,"
+        " wall)  shots  matches\n");
     std::vector<double> xs, ys;
     double base0 = -1, multipleAt20 = -1, worst = 0;
     for (int n : counts) {
@@ -273,8 +273,11 @@ int main(int argc, char** argv) {
       char per[32] = "-";
       if (base0 >= 0 && meanAlive > 0)
         std::snprintf(per, sizeof per, "%.4f", (perGameSecond - base0) / meanAlive);
-      std::printf("%8d  %11.0f  %13.3f  %17s  %14.3f, %.3f  %5d  %7d\n", n, multiple, perGameSecond,
-                  per, r.worstCpuMs, r.worstWallMs, r.shots, r.matches);
+      // Wall figures include whatever else the machine runs meanwhile.
+      const double wallMultiple = r.gameSeconds / std::max(1e-9, r.wallSeconds);
+      std::printf("%8d  %11.0f (%4.0f)  %13.3f  %17s  %14.3f, %.3f  %5d  %7d\n", n, multiple,
+                  wallMultiple, perGameSecond, per, r.worstCpuMs, r.worstWallMs, r.shots,
+                  r.matches);
     }
     // The slope against the soldiers actually alive, so the dying moments do not flatter it.
     double slope = 0;
