@@ -18,6 +18,7 @@
 #include "app/modules.hpp"
 #include "app/options.hpp"
 #include "app/pref_keys.hpp"
+#include "app/replay.hpp"
 #include "engine/anim/controller.hpp"
 #include "engine/audio/clip.hpp"
 #include "engine/audio/wav_writer.hpp"
@@ -409,6 +410,8 @@ int Play(Options& o) {
 
   std::unique_ptr<eng::PrefStore> store = eng::PrefStore::OpenOrDefaults(dataDir);
   eng::Prefs::SetCurrent(store.get());
+  RunRecording recording(o);
+  recording.StoreOpened(store.get());
   // Windowed play differs from run to run; headless runs and any given seed repeat.
   if (!o.engine.headless && !o.seedSet)
     o.engine.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
@@ -454,6 +457,11 @@ int Play(Options& o) {
     // After every module's systems: it runs once the input service has started the frame.
     if (code == 0 && o.autoplay != AutoplayMode::Off)
       world.AddSystem(std::make_unique<Autoplayer>(world, o.autoplay));
+    // Last of the systems: the recorder hears every source.
+    if (code == 0 && !recording.Attach(ctx, error)) {
+      std::cerr << "strikeline: " << error << "\n";
+      code = 2;
+    }
     if (code == 0 && !StartScene(world, o.scene, error)) {
       std::cerr << "strikeline: " << error << "\n";
       code = 2;
@@ -497,6 +505,7 @@ int Play(Options& o) {
       // Scene names are file names: not always UTF-8, and the line must still be written.
       std::cout << summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << std::endl;
+      code = recording.Finish(summary);
       if (!scriptFailure.empty()) {
         std::cerr << "strikeline: " << scriptFailure << "\n";
         code = 2;
@@ -582,6 +591,7 @@ int RunApp(const std::vector<std::string>& args) {
       o.engine.headless = true;
       return CheckContent(o);
     case Mode::Play:
+    case Mode::Replay:
       break;
   }
   o.engine.contentDir = FindContentDir(o);
@@ -591,6 +601,7 @@ int RunApp(const std::vector<std::string>& args) {
               << "\" does not exist (give the game's content folder with --content DIR)\n";
     return 2;
   }
+  if (o.mode == Mode::Replay) return RunReplay(o, Play);
   return Play(o);
 }
 

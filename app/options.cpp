@@ -68,6 +68,44 @@ bool CheckCombination(const Options& o, std::string& error) {
   return true;
 }
 
+// `replay FILE` takes only what cannot change the run: everything else is the recording's.
+bool ParseReplay(const std::vector<std::string>& args, Options& o, std::string& error) {
+  o.mode = Mode::Replay;
+  o.engine.headless = true;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return error = a + " needs a value", false;
+      into = args[++i];
+      return true;
+    };
+    if (a == "--headless") {
+      o.headlessSet = true;
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDirOverride)) return false;
+    } else if (a == "--content") {
+      if (!value(o.engine.contentDir)) return false;
+      o.contentSet = true;
+    } else if (a == "--log-level") {
+      if (!value(o.logLevel)) return false;
+    } else if (a.rfind("--", 0) == 0 || !o.replayPath.empty()) {
+      error =
+          "replay takes FILE [--headless] [--data-dir DIR] [--content DIR] [--log-level L], not \"";
+      error += a;
+      error += '"';
+      return false;
+    } else {
+      o.replayPath = a;
+    }
+  }
+  if (o.replayPath.empty()) return error = "replay needs the FILE a --record run wrote", false;
+  for (const char* l : {"trace", "debug", "info", "warn", "error", "off"})
+    if (o.logLevel == l) return true;
+  return error =
+             "--log-level takes trace, debug, info, warn, error or off, not \"" + o.logLevel + "\"",
+         false;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -75,6 +113,7 @@ const char* UsageText() {
   strikeline [options]                 play (a window; --headless for none)
   strikeline --check-content [--content DIR]
   strikeline prefs list|get KEY|set KEY int|float|string VALUE|reset --yes [--data-dir DIR]
+  strikeline replay FILE [--headless] [--data-dir DIR]   play a --record file back
 
 options:
   --headless            no window, no audio device; runs as fast as it can
@@ -91,6 +130,7 @@ options:
                         nearest; idle taps OK and stands, invulnerable
   --data-dir DIR        where the saved state, logs and analytics live
   --content DIR         the content folder (default: the game's content)
+  --record FILE         record the run's input frame by frame (docs/input-record.md)
   --audio-out FILE.wav  record the audio mix to a WAV file
   --screenshot FILE     window: write a PNG of the screen ... (not with --headless)
   --screenshot-at S     ... after S seconds (default 1; 0..86400; within --seconds)
@@ -102,8 +142,9 @@ options:
 prefs set warns (and sets) a key the game never reads, such as a misspelt one.
 
 exit codes: 0 done, 1 a prefs key is absent, 2 a usage or content error,
-            3 a file could not be written (the prefs store, --audio-out, --screenshot),
-            4 another game is running on the data folder
+            3 a file could not be written (the prefs store, --audio-out, --screenshot,
+            --record), 4 another game is running on the data folder,
+            5 a replay went another way than its recording
 )";
 }
 
@@ -129,6 +170,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     }
     return true;
   }
+  if (!args.empty() && args[0] == "replay") return ParseReplay(args, o, error);
   for (i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
@@ -193,6 +235,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (a == "--content") {
       if (!need(a, o.engine.contentDir)) return false;
       o.contentSet = true;
+    } else if (a == "--record") {
+      if (!need(a, o.recordPath)) return false;
     } else if (a == "--audio-out") {
       if (!need(a, o.engine.audioOut)) return false;
     } else if (a == "--screenshot") {
@@ -231,6 +275,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
 
 bool CheckPaths(const Options& o, std::string& error) {
   std::error_code ec;
+  if (o.mode == Mode::Replay) {
+    if (!fs::is_regular_file(o.replayPath, ec))
+      return error = "replay " + o.replayPath + ": no such file", false;
+    return true;  // its data folder is checked when the recording is read
+  }
   if (!o.dataDirOverride.empty() && (o.mode == Mode::Play || o.mode == Mode::Prefs)) {
     const std::string& d = o.dataDirOverride;
     fs::create_directories(d, ec);
@@ -247,6 +296,7 @@ bool CheckPaths(const Options& o, std::string& error) {
     if (ec) return error = "--input " + o.inputScript + ": " + ec.message(), false;
     if (fs::is_directory(st)) return error = "--input " + o.inputScript + " is a folder", false;
   }
+  if (!o.recordPath.empty() && !CheckOutputFile("--record", o.recordPath, error)) return false;
   if (!o.engine.audioOut.empty() && !CheckOutputFile("--audio-out", o.engine.audioOut, error))
     return false;
   if (!o.engine.screenshot.empty() && !CheckOutputFile("--screenshot", o.engine.screenshot, error))

@@ -9,7 +9,7 @@
 
 namespace app {
 
-enum class Mode { Play, Prefs, CheckContent, Help };
+enum class Mode { Play, Prefs, CheckContent, Help, Replay };
 
 // --autoplay: the simple player (app/autoplay.hpp), or idle: taps OK and stands, invulnerable.
 enum class AutoplayMode { Off, Play, Idle };
@@ -20,6 +20,8 @@ struct Options {
   std::string dataDirOverride;
   std::string scene;  // name or build index; empty = build index 0
   std::string inputScript;
+  std::string recordPath;  // --record FILE: the run's input, frame by frame
+  std::string replayPath;  // strikeline replay FILE
   AutoplayMode autoplay = AutoplayMode::Off;
   std::optional<long> frames;
   std::optional<double> seconds;

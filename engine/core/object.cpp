@@ -91,8 +91,13 @@ bool Transform::Accept(const quat& q) const {
 }
 
 glm::mat4 Transform::localToWorld() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                glm::scale(glm::mat4(1.0f), localScale_);
+  // translate * rotate * scale written out: the same values (the products only added
+  // zeros), without two full matrix products per level; world queries walk this a lot.
+  glm::mat4 m = glm::mat4_cast(localRotation_);
+  m[0] *= localScale_.x;
+  m[1] *= localScale_.y;
+  m[2] *= localScale_.z;
+  m[3] = glm::vec4(localPosition_, 1.0f);
   return parent_ ? parent_->localToWorld() * m : m;
 }
 glm::mat4 Transform::worldToLocal() const {

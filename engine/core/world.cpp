@@ -589,10 +589,14 @@ void World::RemoveSystem(System* s) {
 
 void World::MergeNewComponents() {
   if (newComponents_.empty()) return;
+  const auto old = static_cast<std::ptrdiff_t>(live_.size());
   for (Component* c : newComponents_)
     if (!c->destroyed_) live_.push_back(c);
   newComponents_.clear();
-  std::stable_sort(live_.begin(), live_.end(), Before);
+  // live_ is already in order and (order, seq) is unique: sorting only the newcomers and
+  // merging gives the full sort's order without re-sorting thousands every spawn.
+  std::sort(live_.begin() + old, live_.end(), Before);
+  std::inplace_merge(live_.begin(), live_.begin() + old, live_.end(), Before);
 }
 
 void World::RunStarts() {

@@ -8,6 +8,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/input/names.hpp"
+#include "engine/input/record.hpp"
 #include "engine/input/script.hpp"
 
 namespace eng::input {
@@ -195,6 +196,7 @@ void InputSystem::BeginFrame() {
   if (lockState == CursorLockMode::Locked) MouseDeltaToAxes(mouseDelta_);
   if (script_) script_->Step(*this, world_.time().unscaledDeltaTime);
   SmoothKeyAxes(world_.time().unscaledDeltaTime);
+  if (replay_) paused_ = (replay_->flags & InputFrame::kPaused) != 0;
   if (paused_ != pauseSent_) {
     pauseSent_ = paused_;
     BroadcastPause(paused_);
@@ -579,14 +581,17 @@ const InputSystem::AxisState* InputSystem::FindAxis(const std::string& name) con
 }
 
 bool InputSystem::GetButton(const std::string& name) const {
+  if (replay_) return replay_->Button(name, InputFrame::kHeld);
   const ButtonState* b = FindButton(name);
   return b && !b->heldBy.empty();
 }
 bool InputSystem::GetButtonDown(const std::string& name) const {
+  if (replay_) return replay_->Button(name, InputFrame::kDown);
   const ButtonState* b = FindButton(name);
   return b && frame_ != 0 && b->downFrame == frame_;
 }
 bool InputSystem::GetButtonUp(const std::string& name) const {
+  if (replay_) return replay_->Button(name, InputFrame::kUp);
   const ButtonState* b = FindButton(name);
   return b && frame_ != 0 && b->upFrame == frame_;
 }
@@ -604,42 +609,52 @@ float InputSystem::Combine(const AxisState& a, bool smoothed) const {
 }
 
 float InputSystem::GetAxis(const std::string& name) const {
+  if (replay_) return replay_->Axis(name, false);
   const AxisState* a = FindAxis(name);
   return a ? Combine(*a, true) : 0;
 }
 float InputSystem::GetAxisRaw(const std::string& name) const {
+  if (replay_) return replay_->Axis(name, true);
   const AxisState* a = FindAxis(name);
   return a ? Combine(*a, false) : 0;
 }
 
 bool InputSystem::GetKey(const std::string& key) const {
+  if (replay_) return replay_->Key(key, InputFrame::kHeld);
   auto it = keys_.find(key);
   return it != keys_.end() && it->second.held;
 }
 bool InputSystem::GetControllerButton(const std::string& part) const {
+  if (replay_) return replay_->Pad(part);
   for (const auto& [device, held] : controllerButtons_)
     if (held.count(part)) return true;
   return false;
 }
 bool InputSystem::GetKeyDown(const std::string& key) const {
+  if (replay_) return replay_->Key(key, InputFrame::kDown);
   auto it = keys_.find(key);
   return it != keys_.end() && frame_ != 0 && it->second.downFrame == frame_;
 }
 bool InputSystem::GetKeyUp(const std::string& key) const {
+  if (replay_) return replay_->Key(key, InputFrame::kUp);
   auto it = keys_.find(key);
   return it != keys_.end() && frame_ != 0 && it->second.upFrame == frame_;
 }
 bool InputSystem::GetMouseButton(int b) const {
+  if (replay_) return b >= 0 && b < 3 && (replay_->mouse[b] & InputFrame::kHeld);
   return b >= 0 && b < 3 && mouseHeld_[b];
 }
 bool InputSystem::GetMouseButtonDown(int b) const {
+  if (replay_) return b >= 0 && b < 3 && (replay_->mouse[b] & InputFrame::kDown);
   return b >= 0 && b < 3 && frame_ != 0 && mouseDownFrame_[b] == frame_;
 }
 bool InputSystem::GetMouseButtonUp(int b) const {
+  if (replay_) return b >= 0 && b < 3 && (replay_->mouse[b] & InputFrame::kUp);
   return b >= 0 && b < 3 && frame_ != 0 && mouseUpFrame_[b] == frame_;
 }
 
 bool InputSystem::anyKey() const {
+  if (replay_) return replay_->flags & InputFrame::kAnyKey;
   for (auto& [_, k] : keys_)
     if (k.held) return true;
   for (bool m : mouseHeld_)
@@ -651,18 +666,62 @@ bool InputSystem::anyKey() const {
 
 int InputSystem::touchCount() const {
   int n = 0;
-  for (const Touch& t : pointers_)
+  for (const Touch& t : pointers())
     if (t.fingerId != kMousePointerId) ++n;
   return n;
 }
 
 Touch InputSystem::GetTouch(int index) const {
   int n = 0;
-  for (const Touch& t : pointers_) {
+  for (const Touch& t : pointers()) {
     if (t.fingerId == kMousePointerId) continue;
     if (n++ == index) return t;
   }
   return Touch{};
+}
+
+vec2 InputSystem::mousePosition() const {
+  return replay_ ? replay_->mousePosition : mousePos_;
+}
+bool InputSystem::anyKeyDown() const {
+  if (replay_) return replay_->flags & InputFrame::kAnyKeyDown;
+  return anyDownFrame_ == frame_ && frame_ != 0;
+}
+const std::string& InputSystem::inputString() const {
+  return replay_ ? replay_->text : text_;
+}
+const std::vector<PointerEvent>& InputSystem::pointerEvents() const {
+  return replay_ ? replay_->pointerEvents : pointerEvents_;
+}
+const std::vector<Touch>& InputSystem::pointers() const {
+  return replay_ ? replay_->pointers : pointers_;
+}
+bool InputSystem::paused() const {
+  return paused_;
+}
+bool InputSystem::focused() const {
+  return replay_ ? (replay_->flags & InputFrame::kFocused) != 0 : focused_;
+}
+
+std::vector<std::string> InputSystem::buttonNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, _] : buttons_) out.push_back(name);
+  return out;
+}
+std::vector<std::string> InputSystem::axisNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, _] : axes_) out.push_back(name);
+  return out;
+}
+std::vector<std::string> InputSystem::keyNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, _] : keys_) out.push_back(name);
+  return out;
+}
+std::vector<std::string> InputSystem::controllerPartsHeld() const {
+  std::set<std::string> parts;
+  for (const auto& [device, held] : controllerButtons_) parts.insert(held.begin(), held.end());
+  return {parts.begin(), parts.end()};
 }
 
 }  // namespace eng::input

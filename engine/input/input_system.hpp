@@ -41,6 +41,7 @@ struct Touch {
 namespace eng::input {
 
 class ScriptPlayer;
+struct InputFrame;
 
 // The id the mouse has as a pointer (while the cursor is not locked).
 inline constexpr int kMousePointerId = -1;
@@ -107,13 +108,13 @@ class InputSystem : public System, public ScreenSource {
   bool GetMouseButton(int b) const;
   bool GetMouseButtonDown(int b) const;
   bool GetMouseButtonUp(int b) const;
-  vec2 mousePosition() const { return mousePos_; }
+  vec2 mousePosition() const;
   bool anyKey() const;
-  bool anyKeyDown() const { return anyDownFrame_ == frame_ && frame_ != 0; }
-  const std::string& inputString() const { return text_; }
+  bool anyKeyDown() const;
+  const std::string& inputString() const;
   // Pointer events of this frame in order, and every pointer down now (or lifted this frame).
-  const std::vector<PointerEvent>& pointerEvents() const { return pointerEvents_; }
-  const std::vector<Touch>& pointers() const { return pointers_; }
+  const std::vector<PointerEvent>& pointerEvents() const;
+  const std::vector<Touch>& pointers() const;
   int touchCount() const;
   Touch GetTouch(int index) const;
 
@@ -122,12 +123,21 @@ class InputSystem : public System, public ScreenSource {
   // Set by a focused text field: the window layer then opens text entry (the on-screen
   // keyboard on phones).
   bool textInputWanted = false;
-  bool paused() const { return paused_; }
-  bool focused() const { return focused_; }
+  bool paused() const;
+  bool focused() const;
   uint64_t frame() const { return frame_; }
 
   void SetScript(std::unique_ptr<ScriptPlayer> script);
   ScriptPlayer* script() const { return script_.get(); }
+
+  // A replay: while set, every read above answers from this recorded frame and no source is
+  // heard (engine/input/record.hpp). Set it before the frame starts; the caller keeps it.
+  void SetReplayFrame(const InputFrame* frame) { replay_ = frame; }
+  // What the recorder captures: every name known so far, and the controller parts held.
+  std::vector<std::string> buttonNames() const;
+  std::vector<std::string> axisNames() const;
+  std::vector<std::string> keyNames() const;
+  std::vector<std::string> controllerPartsHeld() const;
 
  private:
   struct RawEvent {
@@ -209,6 +219,7 @@ class InputSystem : public System, public ScreenSource {
   bool pauseSent_ = false;
   CursorLockMode appliedLock_ = CursorLockMode::None;
   std::unique_ptr<ScriptPlayer> script_;
+  const InputFrame* replay_ = nullptr;
   mutable std::set<std::string> warned_;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/input/script.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/ui/notice_banner.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace eng::ui {
@@ -44,6 +45,7 @@ void Install(EngineContext& ctx) {
   Register<Graphic>();
   Register<Image>();
   Register<Text>();
+  Register<RawImage>();
   Register<Selectable>();
   Register<Button>();
   Register<Slider>();

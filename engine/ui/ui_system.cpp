@@ -10,6 +10,7 @@
 #include "engine/render/render_system.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/touch_controls.hpp"
 
 namespace eng::ui {
@@ -292,6 +293,16 @@ void UISystem::Painter::Draw(Graphic* g) {
         dl, tex,
         FillTriangles(pr, img->fillMethod, img->fillOrigin, img->fillClockwise, img->fillAmount),
         Rect(0, 0, 1, 1), ToImColor(c));
+  } else if (auto* raw = dynamic_cast<RawImage*>(g)) {
+    render::RenderDevice* d = raw->texture ? Device(ui.world_) : nullptr;
+    ImTextureID tex = d ? d->TextureId(raw->texture) : nullptr;
+    std::array<vec2, 4> q = raw->Corners(r);
+    const Rect& uv = raw->uvRect;
+    std::vector<FillVertex> tris = {
+        {q[0], {0, 0}}, {q[1], {1, 0}}, {q[2], {1, 1}},
+        {q[0], {0, 0}}, {q[2], {1, 1}}, {q[3], {0, 1}},
+    };
+    DrawTriangles(dl, tex, tris, uv, ToImColor(c));
   } else if (auto* t = dynamic_cast<Text*>(g)) {
     RectTransform* rt = t->rectTransform();
     float px = t->fontSize * (rt ? std::fabs(rt->pixelsPerUnit().y) : 1.0f);

@@ -1,6 +1,7 @@
 #include "game/mission/mission_hud.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/anim/animator.hpp"
 #include "engine/core/time.hpp"
@@ -114,11 +115,15 @@ void EnemyCounter::CheckPlayerHealth() {
   bool pulsing = pulse && pulse->enabled();
   if (hp < kLowHealth && !pulsing) {
     if (pulse) pulse->SetEnabled(true);
-    if (medicKitImage) medicKitImage->color = eng::Color(1, 0, 0, 1);
+    if (medicKitImage) {
+      medicKitCalm_ = medicKitImage->color;
+      // Dark enough that the white cross keeps its contrast.
+      medicKitImage->color = eng::Color(0.72f, 0.06f, 0.05f, std::max(medicKitCalm_.a, 0.8f));
+    }
   } else if (hp > kLowHealth && pulsing) {
     pulse->SetEnabled(false);
     if (medicKitImage) {
-      medicKitImage->color = eng::Color::white();
+      medicKitImage->color = medicKitCalm_;
       medicKitImage->transform().setLocalScale(eng::vec3(1, 1, 1));
     }
   }
@@ -299,6 +304,12 @@ void UIController::Awake() {
   if (!cameraControl) cameraControl = world().FindObjectOfType<CameraControl>();
   ShowPlayerCOntrols(false);
 }
+void UIController::Start() {
+  if (instance.get() != this) return;
+  if (GameStat* stat = GameStat::instance)
+    if (eng::GameObject* bar = stat->bottomPanelSingle) bar->SetActive(false);
+}
+
 void UIController::OnDestroy() {
   ReleaseInstance(instance, this);
 }
@@ -484,6 +495,26 @@ void LevelSettings::Start() {
     eng::vec3 e = from.eulerAngles();
     look->originalRotation = eng::math::Euler(e.x, e.y, 0);
   }
+}
+
+// ---- LowHealthVignette ----
+
+float LowHealthVignette::Alpha(float hitPoints, float maximumHitPoints, float time) {
+  if (maximumHitPoints <= 0 || FPSPlayer::IsDeadAt(hitPoints)) return 0;
+  float below = kBelow * maximumHitPoints;
+  if (hitPoints >= below) return 0;
+  float depth = 1 - hitPoints / below;
+  float pulse = 0.85f + 0.15f * std::sin(time * 7.5f);
+  return std::clamp((0.45f + 0.5f * depth) * pulse, 0.0f, 1.0f);
+}
+
+void LowHealthVignette::LateUpdate() {
+  auto* img = GetComponent<eng::ui::Image>();
+  if (!img) return;
+  FPSPlayer* p = FPSPlayer::Find();
+  float a = p ? Alpha(p->hitPoints, p->maximumHitPoints, eng::Time::unscaledTime()) : 0;
+  img->color.a = a;
+  img->SetEnabled(a > 0);
 }
 
 }  // namespace game

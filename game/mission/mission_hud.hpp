@@ -1,6 +1,6 @@
 // The mission's small per-scene services: the HUD counter (EnemyCounter), the soldiers'
-// name tags (CustomAIController), the simple level flow's interface (UIController) and
-// the player's start placement (LevelSettings).
+// name tags (CustomAIController), the simple level flow's interface (UIController), the
+// player's start placement (LevelSettings) and the low-health vignette.
 #pragma once
 
 #include <string>
@@ -67,6 +67,7 @@ class EnemyCounter : public eng::Behaviour {
  private:
   int totalEnemies_ = 0;
   bool flagHintTimed_ = false;
+  eng::Color medicKitCalm_ = eng::Color::white();  // the button's colour before the pulse
 };
 
 // A soldier's identity for the kill feed and its overhead label: a portrait, a flag and a
@@ -143,6 +144,8 @@ class UIController : public eng::Behaviour {
   void SelectWeapon();
 
   void Awake() override;
+  // The level shows its own clock and count: the match bar's mission clock would repeat it.
+  void Start() override;
   void OnDestroy() override;
 
   static void Reflect(eng::Reflector<UIController>& r);
@@ -167,6 +170,21 @@ class LevelSettings : public eng::Behaviour {
   void OnDestroy() override;
 
   static void Reflect(eng::Reflector<LevelSettings>& r);
+};
+
+// Reddens the screen's edges while the player is low on health, deeper the lower he is, with
+// a slow pulse; the middle stays clear for the crosshair. On the vignette's Image.
+class LowHealthVignette : public eng::Behaviour {
+  SL_COMPONENT(LowHealthVignette)
+ public:
+  static constexpr float kBelow = 0.3f;  // of the maximum hit points
+
+  // The vignette's opacity at `time` (seconds) for those hit points; 0 when healthy or dead.
+  static float Alpha(float hitPoints, float maximumHitPoints, float time);
+
+  void LateUpdate() override;
+
+  static void Reflect(eng::Reflector<LowHealthVignette>&) {}
 };
 
 }  // namespace game

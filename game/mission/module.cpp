@@ -8,6 +8,7 @@
 #include "game/mission/decrease_enemy_counter.hpp"
 #include "game/mission/fail_panel_infinite.hpp"
 #include "game/mission/game_controller.hpp"
+#include "game/mission/minimap.hpp"
 #include "game/mission/mission_check.hpp"
 #include "game/mission/mission_hud.hpp"
 #include "game/mission/objectives.hpp"
@@ -50,6 +51,8 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<FillBar>();
   eng::Register<OnFixedStep>();
   eng::Register<LevelSettings>();
+  eng::Register<Minimap>();
+  eng::Register<LowHealthVignette>();
   eng::Register<OnObjectives>();
   eng::Register<CutSceneScript>();
   eng::Register<StartingCam>();
@@ -73,6 +76,16 @@ void Install(eng::EngineContext& ctx) {
   ctx.summary["environment"] = waves([](auto& w) { return w.current_Environment_Number; });
   ctx.summary["level"] = waves([](auto& w) { return w.current_Level_Number; });
   ctx.summary["clock"] = waves([](auto& w) { return MyNPCWaveManager::ClockText(w.min, w.sec); });
+  // The corner map: its picture's size and the marks it shows now; null without one.
+  ctx.summary["minimap"] = [] {
+    Minimap* m = Minimap::Find();
+    if (!m) return nlohmann::json(nullptr);
+    auto pic = m->picture();
+    return nlohmann::json{{"pixels", pic ? nlohmann::json{pic->width, pic->height} : nullptr},
+                          {"mates", m->matesShown()},
+                          {"enemies", m->enemiesShown()},
+                          {"enemies_unseen", m->enemiesHidden()}};
+  };
   // The simple level flow: null without a game controller.
   ctx.summary["flow"] = [] {
     GameController* gc = GameController::instance;

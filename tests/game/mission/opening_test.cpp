@@ -368,7 +368,13 @@ TEST(OpeningTable, TheMedicKitPulsesBelow45AndCalmsAbove) {
     SCOPED_TRACE(c.hp);
     EXPECT_EQ(counter->medicKitPulse->enabled(), c.pulsingAfter);
     if (c.pulsingBefore != c.pulsingAfter) {
-      EXPECT_EQ(counter->medicKitImage->color.g, c.pulsingAfter ? 0 : 1);
+      // Pulsing: a dark red under the white cross; calm: the colour it had.
+      const eng::Color col = counter->medicKitImage->color;
+      if (c.pulsingAfter) {
+        EXPECT_TRUE(col.r > 0.5f && col.r < 0.8f && col.g < 0.1f && col.b < 0.1f);
+      } else {
+        EXPECT_EQ(col.g, 1);
+      }
       EXPECT_FLOAT_EQ(counter->medicKitImage->transform().localScale().x,
                       c.pulsingAfter ? 1.3f : 1);
     }

@@ -14,6 +14,7 @@
 #include "engine/scene/scene_library.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/touch_controls.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "tests/support/run_game.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -62,7 +63,8 @@ TEST(ArenaInput, KeyDiagonalsWalkShiftSprintsAndPauseFreesTheCursor) {
   }
 }
 
-// Thumb-sized, and none of them lies on the stick, the look pad or another control.
+// Thumb-sized, none of them lies on the stick or another control, and those over the look
+// pad take a tap at their centre before it does.
 TEST(PlayerHud, TheTouchButtonsAreThumbSizedAndClearOfTheOtherControls) {
   auto store = eng::PrefStore::InMemory();
   eng::Prefs::SetCurrent(store.get());
@@ -91,6 +93,8 @@ TEST(PlayerHud, TheTouchButtonsAreThumbSizedAndClearOfTheOtherControls) {
         auto* tb = dynamic_cast<eng::ui::TouchButton*>(s);
         bool ours = false;
         for (const char* n : names) ours = ours || (tb && tb->buttonName == n);
+        // The look pad lies beneath the right thumb's buttons: reachability covers it.
+        if (dynamic_cast<eng::ui::TouchPad*>(s)) continue;
         if (!ours && s->gameObject()->activeInHierarchy())
           others.emplace_back(s->gameObject()->name,
                               s->GetComponent<eng::RectTransform>()->screenRect());
@@ -102,7 +106,6 @@ TEST(PlayerHud, TheTouchButtonsAreThumbSizedAndClearOfTheOtherControls) {
             ->GetComponent<eng::RectTransform>()
             ->screenRect();
       };
-      others.emplace_back("look pad", rectOf(player, "HUD/LookPad"));
       others.emplace_back("mission panel", rectOf(match, "BottomPanelSingle"));
       auto overlap = [](const eng::Rect& a, const eng::Rect& b) {
         return a.x < b.max().x && b.x < a.max().x && a.y < b.max().y && b.y < a.max().y;
@@ -123,6 +126,7 @@ TEST(PlayerHud, TheTouchButtonsAreThumbSizedAndClearOfTheOtherControls) {
         EXPECT_LE(r.max().y, screen.y);
         for (const auto& [other, o] : others) EXPECT_FALSE(overlap(r, o)) << other;
         for (const eng::Rect& p : placed) EXPECT_FALSE(overlap(r, p));
+        EXPECT_TRUE(world.GetSystem<eng::ui::UISystem>()->Reachable(button));
         placed.push_back(r);
       }
     }
