@@ -363,6 +363,9 @@ MeshPtr FindMesh(const std::string& nameOrPath, std::string* why) {
     }
   } else {
     m.name = nameOrPath;
+    if (m.skin)
+      for (const auto& [clip, reason] : m.skin->refusedClips)
+        spdlog::warn("render: {}: animation \"{}\" {}; it is left out", nameOrPath, clip, reason);
     result = std::make_shared<const Mesh>(std::move(m));
   }
   g_cache[nameOrPath] = result;
