@@ -339,12 +339,12 @@ int main(int argc, char** argv) {
     }
     return ms;
   };
-  auto report = [&](const std::string& what, const std::vector<double>& ms) {
+  auto report = [&](const std::string& what, const std::vector<double>& ms,
+                    const render::RenderStats& s) {
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     double median = sorted[sorted.size() / 2], p90 = sorted[sorted.size() * 9 / 10];
     double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size();
-    const auto& s = rs->stats();
     std::printf(
         "%s: median %.2f ms (%.1f fps), p90 %.2f ms, mean %.2f ms; draw calls "
         "%d scene + %d UI = %d; %d instances, %d triangles\n",
@@ -359,28 +359,62 @@ int main(int argc, char** argv) {
     what += " (";
     what += QualitySettings::names()[level];
     what += ")";
-    report(what, measure(false));
+    auto ms = measure(false);
+    report(what, ms, rs->stats());
   }
   if (soldierCount > 0) {
-    // The skinning cost: the same soldiers skinned and posed, less drawn rigid. Rounds
-    // alternate so a busy machine weighs on both alike.
+    // The skinning cost: the same soldiers skinned and posed, less drawn rigid (instanced).
+    // Frames alternate between the two, so a busy machine weighs on both alike.
     QualitySettings::SetQualityLevel(levels.back());
-    std::printf("%d soldiers (%zu vertices each) at quality %d:\n", soldierCount,
-                soldiers.renderers[0]->sharedMesh()->positions.size(), levels.back());
-    double rigidMean = 0, skinnedMean = 0, rigidMedian = 0, skinnedMedian = 0;
-    const int rounds = 3;
-    for (int r = 0; r < rounds; ++r) {
-      soldiers.Show(true, false);
-      auto a = report("  rigid (instanced)", measure(false));
-      soldiers.Show(false, true);
-      auto b = report("  skinned and posed", measure(true));
-      rigidMedian += a.first / rounds;
-      rigidMean += a.second / rounds;
-      skinnedMedian += b.first / rounds;
-      skinnedMean += b.second / rounds;
+    auto compare = [&](const char* scene) {
+      std::vector<double> rigid, skinned;
+      render::RenderStats rigidStats, skinnedStats;
+      for (int f = 0; f < 2 * (warmup + frames); ++f) {
+        const bool skin = f % 2 == 1;
+        soldiers.Show(!skin, skin);
+        clock += 1.0f / 60;
+        if (skin) PoseSoldiers(soldiers.renderers, clock);
+        auto t0 = std::chrono::steady_clock::now();
+        ctx.backend->PumpEvents();
+        world.Frame(1.0f / 60);
+        ctx.backend->Present();
+        rs->device().Finish();
+        auto t1 = std::chrono::steady_clock::now();
+        (skin ? skinnedStats : rigidStats) = rs->stats();
+        if (f >= 2 * warmup)
+          (skin ? skinned : rigid)
+              .push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      }
+      std::printf("%d soldiers (%zu vertices, %zu joints each), %s, quality %d:\n", soldierCount,
+                  soldiers.renderers[0]->sharedMesh()->positions.size(),
+                  soldiers.renderers[0]->sharedMesh()->skin->joints.size(), scene, levels.back());
+      auto a = report("  rigid (instanced)", rigid, rigidStats);
+      auto b = report("  skinned and posed", skinned, skinnedStats);
+      std::printf("  skinning cost: %.2f ms by the medians, %.2f ms by the means\n",
+                  b.first - a.first, b.second - a.second);
+    };
+    compare("in the arena with its HUD");
+    // The soldiers alone (camera and sun kept): a short frame shows the difference clearer.
+    for (GameObject* root : world.roots()) {
+      const std::string& n = root->name;
+      if (n != "Camera" && n != "Sun" && n != "Soldier" && n != "RigidSoldier")
+        root->SetActive(false);
     }
-    std::printf("skinning cost of %d soldiers: %.2f ms by the medians, %.2f ms by the means\n",
-                soldierCount, skinnedMedian - rigidMedian, skinnedMean - rigidMean);
+    compare("alone");
+    // The CPU share: joint matrices and culling spheres of every soldier, as a frame plans them.
+    std::vector<glm::mat4> joints;
+    vec3 centre;
+    float radius = 0;
+    const int reps = 2000;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i)
+      for (SkinnedMeshRenderer* r : soldiers.renderers) {
+        r->WorldBounds(centre, radius);
+        r->JointMatrices(joints);
+      }
+    auto t1 = std::chrono::steady_clock::now();
+    std::printf("  CPU side (joint matrices and bounds of %d soldiers): %.3f ms a frame\n",
+                soldierCount, std::chrono::duration<double, std::milli>(t1 - t0).count() / reps);
   }
   ctx.backend.reset();
   return 0;

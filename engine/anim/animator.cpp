@@ -490,11 +490,16 @@ void SampleKeys(const anim::Curve& curve, float t, Sample&& sample) {
   const auto& keys = curve.keys;
   if (t <= keys.front().time) return sample(keys.front(), keys.front(), 0.0f);
   if (t >= keys.back().time) return sample(keys.back(), keys.back(), 0.0f);
+  if (curve.step) {
+    // The last key at or before t holds until the next.
+    auto at = std::upper_bound(keys.begin(), keys.end(), t,
+                               [](float x, const anim::Keyframe& k) { return x < k.time; });
+    return sample(*(at - 1), *(at - 1), 0.0f);
+  }
   auto it = std::lower_bound(keys.begin(), keys.end(), t,
                              [](const anim::Keyframe& k, float x) { return k.time < x; });
   const auto& a = *(it - 1);
   const auto& b = *it;
-  if (curve.step) return sample(a, a, 0.0f);
   float span = b.time - a.time;
   sample(a, b, span > 0 ? (t - a.time) / span : 1.0f);
 }

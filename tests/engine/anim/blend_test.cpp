@@ -146,7 +146,9 @@ TEST(SkeletalClips, ModelAnimationsBendTheSkinnedMeshBelowTheAnimator) {
       {"Rest", 0, {-0.1f, 2, 0}},
       {"Bend", 1, {1, 1.1f, 0}},
       {"Bend", 0.5f, {0.9f * h, 1 + 1.1f * h, 0}},
-      {"Snap", 0.5f, {-0.1f, 2, 0}},  // step keys hold the first pose
+      {"Snap", 0.25f, {-0.1f, 2, 0}},  // step keys hold each pose until the next
+      {"Snap", 0.5f, {0.9f * h, 1 + 1.1f * h, 0}},
+      {"Snap", 0.75f, {0.9f * h, 1 + 1.1f * h, 0}},
       {"Snap", 1, {1, 1.1f, 0}},
   };
   for (const Case& c : cases) {

@@ -2,12 +2,14 @@
 // one unit up (glTF space), a band 0.2 wide and 2 tall facing +Z. Vertices 0, 1, 2 run up
 // the +X edge, 3, 4, 5 down the other: 0 and 5 follow Root, 1 and 4 (level with Tip) are
 // shared half and half, 2 and 3 (at the top) follow Tip.
-// Animations: "bend" turns Tip 90 degrees about +Z over a second (linear), "snap" does it with
-// step keys, "smooth" uses cubic-spline keys.
+// Animations: "bend" turns Tip 90 degrees about +Z over a second (keys at 0, 45 and 90 degrees,
+// linear), "snap" has the same keys as steps, "smooth" uses cubic-spline keys.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -57,11 +59,12 @@ inline nlohmann::json SkinnedStrip(const SkinFixture& f = {}) {
     put(m, sizeof m);
   }
   const size_t times = b.size();
-  const float t[2] = {0, 1};
+  const float t[3] = {0, 0.5f, 1};
   put(t, sizeof t);
   const size_t rots = b.size();
   const float s = std::sqrt(0.5f);
-  const float r[8] = {0, 0, 0, 1, 0, 0, s, s};
+  const float s8 = std::sin(glm::radians(22.5f)), c8 = std::cos(glm::radians(22.5f));
+  const float r[12] = {0, 0, 0, 1, 0, 0, s8, c8, 0, 0, s, s};
   put(r, sizeof r);
 
   json d = {{"asset", {{"version", "2.0"}}}, {"scene", 0}};
@@ -96,8 +99,8 @@ inline nlohmann::json SkinnedStrip(const SkinFixture& f = {}) {
       {{"bufferView", 2}, {"componentType", 5126}, {"count", 6}, {"type", "VEC4"}},
       {{"bufferView", 3}, {"componentType", 5123}, {"count", 12}, {"type", "SCALAR"}},
       {{"bufferView", 4}, {"componentType", 5126}, {"count", joints}, {"type", "MAT4"}},
-      {{"bufferView", 5}, {"componentType", 5126}, {"count", 2}, {"type", "SCALAR"}},
-      {{"bufferView", 6}, {"componentType", 5126}, {"count", 2}, {"type", "VEC4"}},
+      {{"bufferView", 5}, {"componentType", 5126}, {"count", 3}, {"type", "SCALAR"}},
+      {{"bufferView", 6}, {"componentType", 5126}, {"count", 3}, {"type", "VEC4"}},
   });
   d["bufferViews"] = json::array({
       {{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 72}},
@@ -105,8 +108,8 @@ inline nlohmann::json SkinnedStrip(const SkinFixture& f = {}) {
       {{"buffer", 0}, {"byteOffset", 96}, {"byteLength", 96}},
       {{"buffer", 0}, {"byteOffset", 192}, {"byteLength", 24}},
       {{"buffer", 0}, {"byteOffset", 216}, {"byteLength", 64 * joints}},
-      {{"buffer", 0}, {"byteOffset", times}, {"byteLength", 8}},
-      {{"buffer", 0}, {"byteOffset", rots}, {"byteLength", 32}},
+      {{"buffer", 0}, {"byteOffset", times}, {"byteLength", 12}},
+      {{"buffer", 0}, {"byteOffset", rots}, {"byteLength", 48}},
   });
   d["buffers"] = json::array({{{"byteLength", b.size()},
                                {"uri", "data:application/octet-stream;base64," + SkinBase64(b)}}});

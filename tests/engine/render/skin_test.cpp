@@ -59,7 +59,7 @@ TEST(Skin, LoadsJointsWeightsBindMatricesAndClipsInOurSpace) {
   ASSERT_EQ(s.refusedClips.size(), 1u);
   EXPECT_NE(s.refusedClips[0].second.find("cubic"), std::string::npos);
   // Rotation keys mirror like the nodes: +90 degrees about Z there is -90 here.
-  const vec4 k = s.clips[size_t(s.FindClip("bend"))].channels[0].values[1];
+  const vec4 k = s.clips[size_t(s.FindClip("bend"))].channels[0].values[2];
   const float h = std::sqrt(0.5f);
   EXPECT_NEAR(k.z, -h, 1e-6f);
   EXPECT_NEAR(k.w, h, 1e-6f);
