@@ -81,6 +81,8 @@ enum class Asset { Mesh, Picture, Sound, Controller, Material, Font };
 const std::map<std::pair<std::string, std::string>, Asset>& AssetFields() {
   static const std::map<std::pair<std::string, std::string>, Asset> fields = {
       {{"MeshFilter", "mesh"}, Asset::Mesh},
+      {{"SkinnedMeshRenderer", "mesh"}, Asset::Mesh},  // its skin is checked by the loader
+      {{"SkinnedMeshRenderer", "material"}, Asset::Material},
       {{"MeshRenderer", "material"}, Asset::Material},  // every Renderer kind
       {{"LineRenderer", "material"}, Asset::Material},
       {{"Decal", "material"}, Asset::Material},

@@ -19,6 +19,33 @@ namespace {
 
 // ---- shaders -----------------------------------------------------------------------------
 
+// Linear blend skinning for the vertex stages. Joint matrices are affine, so three rows each:
+// 64 joints take 192 vectors, inside the 256 every ES 3 vertex stage has.
+const char* kSkinFn = R"(
+layout(location = 8) in vec4 aJoints;
+layout(location = 9) in vec4 aWeights;
+uniform int uSkinned;
+uniform vec4 uJoints[192];
+// Rows of the vertex's blended joint matrix; the identity for unskinned vertices.
+void SkinRows(out vec4 r0, out vec4 r1, out vec4 r2) {
+  r0 = vec4(1.0, 0.0, 0.0, 0.0);
+  r1 = vec4(0.0, 1.0, 0.0, 0.0);
+  r2 = vec4(0.0, 0.0, 1.0, 0.0);
+  if (uSkinned == 0 || dot(aWeights, vec4(1.0)) <= 0.0) return;
+  ivec4 j = ivec4(aJoints) * 3;
+  r0 = aWeights.x * uJoints[j.x] + aWeights.y * uJoints[j.y] + aWeights.z * uJoints[j.z] +
+       aWeights.w * uJoints[j.w];
+  r1 = aWeights.x * uJoints[j.x + 1] + aWeights.y * uJoints[j.y + 1] +
+       aWeights.z * uJoints[j.z + 1] + aWeights.w * uJoints[j.w + 1];
+  r2 = aWeights.x * uJoints[j.x + 2] + aWeights.y * uJoints[j.y + 2] +
+       aWeights.z * uJoints[j.z + 2] + aWeights.w * uJoints[j.w + 2];
+}
+vec3 SkinPoint(vec4 r0, vec4 r1, vec4 r2, vec3 p) {
+  vec4 h = vec4(p, 1.0);
+  return vec3(dot(r0, h), dot(r1, h), dot(r2, h));
+}
+)";
+
 const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -35,9 +62,11 @@ out vec2 vUV;
 out vec4 vShadow;
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
-  vec4 wp = m * vec4(aPos, 1.0);
+  vec4 r0, r1, r2;
+  SkinRows(r0, r1, r2);
+  vec4 wp = m * vec4(SkinPoint(r0, r1, r2, aPos), 1.0);
   vPos = wp.xyz;
-  vNormal = mat3(m) * aNormal;
+  vNormal = mat3(m) * vec3(dot(r0.xyz, aNormal), dot(r1.xyz, aNormal), dot(r2.xyz, aNormal));
   vUV = aUV;
   vShadow = uShadowVP * wp;
   gl_Position = uViewProj * wp;
@@ -202,7 +231,11 @@ layout(location = 5) in vec4 aM1;
 layout(location = 6) in vec4 aM2;
 layout(location = 7) in vec4 aM3;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0)); }
+void main() {
+  vec4 r0, r1, r2;
+  SkinRows(r0, r1, r2);
+  gl_Position = uViewProj * (mat4(aM0, aM1, aM2, aM3) * vec4(SkinPoint(r0, r1, r2, aPos), 1.0));
+}
 )";
 
 const char* kDepthFs = R"(
@@ -278,7 +311,8 @@ int GlDevice::U(const char* name) {
 unsigned GlDevice::Compile(const char* vs, const char* fs, std::string& error,
                            const std::string& defines) {
   auto stage = [&](GLenum type, const char* body, bool withFog) -> unsigned {
-    std::string src = glsl_ + defines + (withFog ? kFogFn : "") + body;
+    const bool skins = type == GL_VERTEX_SHADER && (body == kLitVs || body == kDepthVs);
+    std::string src = glsl_ + defines + (withFog ? kFogFn : "") + (skins ? kSkinFn : "") + body;
     unsigned s = glCreateShader(type);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
@@ -424,6 +458,7 @@ GlDevice::~GlDevice() {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
+    if (m.skinVbo) glDeleteBuffers(1, &m.skinVbo);
   }
   for (auto& [id, t] : textures_) glDeleteTextures(1, &t);
   glDeleteBuffers(1, &instanceVbo_);
@@ -478,6 +513,22 @@ GlDevice::GpuMesh& GlDevice::Upload(const Mesh& m) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  if (m.skin && m.joints.size() == m.positions.size() && m.weights.size() == m.positions.size()) {
+    std::vector<vec4> skin;
+    skin.reserve(m.positions.size() * 2);
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+      skin.push_back(m.joints[i]);
+      skin.push_back(m.weights[i]);
+    }
+    glGenBuffers(1, &g.skinVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.skinVbo);
+    glBufferData(GL_ARRAY_BUFFER, skin.size() * sizeof(vec4), skin.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(vec4), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(vec4),
+                          reinterpret_cast<void*>(sizeof(vec4)));
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, m.indices.size() * sizeof(uint32_t), m.indices.data(),
                GL_STATIC_DRAW);
@@ -554,8 +605,15 @@ void GlDevice::DrawBatches(const std::vector<InstanceBatch>& batches, RenderStat
     for (int k = 0; k < 4; ++k)
       glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
                             reinterpret_cast<void*>(sizeof(vec4) * k));
+    const bool skinned = !b.jointRows.empty() && g.skinVbo;
+    if (skinned) {
+      glUniform1i(U("uSkinned"), 1);
+      glUniform4fv(U("uJoints"), static_cast<GLsizei>(b.jointRows.size()),
+                   glm::value_ptr(b.jointRows[0]));
+    }
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(b.models.size()));
+    if (skinned) glUniform1i(U("uSkinned"), 0);
     stats.drawCalls++;
     stats.instances += static_cast<int>(b.models.size());
     stats.triangles += static_cast<int>(b.models.size()) * g.indexCount / 3;

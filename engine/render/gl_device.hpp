@@ -40,7 +40,7 @@ class GlDevice : public RenderDevice {
   GlDevice() = default;
   struct Program;
   struct GpuMesh {
-    unsigned vao = 0, vbo = 0, ibo = 0;
+    unsigned vao = 0, vbo = 0, ibo = 0, skinVbo = 0;
     int indexCount = 0;
   };
   bool Init(bool es, std::string& error);
