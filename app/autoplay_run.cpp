@@ -348,7 +348,7 @@ bool Counter(const std::string& key) {
   using Config = game::GameConfiguration;
   return key == Config::CashKey || key == Config::KEY_GRENADE || key == Config::KEY_MEDIKIT;
 }
-// Progress that only grows: levels completed and environments opened.
+// Progress that only grows: levels completed, environments opened, the endless mode's bests.
 bool Furthest(const std::string& key) {
   using Config = game::GameConfiguration;
   auto ends = [&](const std::string& tail) {
@@ -356,7 +356,8 @@ bool Furthest(const std::string& key) {
            key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
   };
   return ends(Config::CompleteLevelKey) || key.rfind(Config::UnlockedEnvironmentKey, 0) == 0 ||
-         key.rfind(Config::OnceEnvironmentKey, 0) == 0 || key == Config::CompletedLevelsKey;
+         key.rfind(Config::OnceEnvironmentKey, 0) == 0 || key == Config::CompletedLevelsKey ||
+         key == "PreviousEnemyKills" || key == "PreviousFlagCaptured";  // the endless bests
 }
 
 // A match's store, folded into the player's as if he had played it there: counters add what
