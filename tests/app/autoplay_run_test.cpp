@@ -82,6 +82,7 @@ TEST(AutoplayRun, EveryModeRepeatsItsLinesOnAnyNumberOfJobs) {
     EXPECT_EQ(m["coins_before"], i == 0 ? json(0) : wide.matches[i - 1]["coins_after"]);
   }
   EXPECT_EQ(modes, (std::set<std::string>{"single", "team", "infinite"}));
+  EXPECT_GT(wide.matches[2]["coins_after"].get<int>(), 0) << "the single mission's win pays";
 
   EXPECT_EQ(wide.summary["matches"], 3);
   EXPECT_EQ(wide.summary["crashes"], 0);
