@@ -678,6 +678,9 @@ int RunAutoplay(Options& o) {
   summary["hangs"] = hangs;
   summary["sanitizer_reports"] = reports;
   summary["real_time_multiple"] = multiples ? std::round(multipleSum / multiples * 10) / 10 : 0.0;
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  summary["runner_peak_rss_kb"] = self.ru_maxrss;  // the runner's own: flat over any run
   if (run.skill) {
     summary["skill"] = *run.skill;
     Line rates = Line::object();

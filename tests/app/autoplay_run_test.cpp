@@ -88,8 +88,8 @@ TEST(AutoplayRun, EveryModeRepeatsItsLinesOnAnyNumberOfJobs) {
   EXPECT_EQ(wide.summary["crashes"], 0);
   EXPECT_EQ(wide.summary["hangs"], 0);
   json sw = wide.summary, sn = narrow.summary;
-  sw.erase("real_time_multiple");
-  sn.erase("real_time_multiple");
+  for (json* s : {&sw, &sn})
+    for (const char* f : {"real_time_multiple", "runner_peak_rss_kb"}) s->erase(f);
   EXPECT_EQ(sw, sn);
 
   // The store holds what the lines say.
