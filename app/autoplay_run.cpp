@@ -134,11 +134,20 @@ struct Tally {
 }  // namespace
 
 std::vector<MatchSpec> PlanMatches(const AutoplayRun& run, uint64_t seed) {
+  // Fisher-Yates on the seed's own sequence: the order is part of the run, not the game's.
+  uint64_t x = seed;
+  auto shuffle = [&x](auto& v) {
+    for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[SplitMix(x) % i]);
+  };
   std::vector<std::string> modes;
   for (const char* m : kModes)
     if (run.mode == "all" || run.mode == m) modes.push_back(m);
-  std::vector<MatchSpec> combos;
-  for (const std::string& m : modes)
+  shuffle(modes);
+  // Each mode's environments and levels in an order of their own; the modes take turns, so
+  // any run of as many matches as modes plays each once.
+  std::vector<std::vector<MatchSpec>> byMode;
+  for (const std::string& m : modes) {
+    std::vector<MatchSpec>& combos = byMode.emplace_back();
     for (int env : Choices(run.env, 5)) {
       // Team mode's map of an environment is its own level; the level choice is not its.
       if (m == "team") {
@@ -148,15 +157,13 @@ std::vector<MatchSpec> PlanMatches(const AutoplayRun& run, uint64_t seed) {
       for (int level : Choices(run.level, kLevelsPerEnvironment))
         combos.push_back({m, env, level, 0});
     }
-  // Fisher-Yates on the seed's own sequence: the order is part of the run, not the game's.
-  uint64_t x = seed;
-  if (combos.size() > 1)
-    for (size_t i = combos.size() - 1; i > 0; --i)
-      std::swap(combos[i], combos[SplitMix(x) % (i + 1)]);
+    shuffle(combos);
+  }
   std::vector<MatchSpec> out;
   uint64_t s = seed ^ 0x6d61746368ull;
-  for (long i = 0; i < run.matches; ++i) {
-    MatchSpec m = combos[static_cast<size_t>(i) % combos.size()];
+  for (size_t i = 0; i < static_cast<size_t>(run.matches); ++i) {
+    const std::vector<MatchSpec>& combos = byMode[i % byMode.size()];
+    MatchSpec m = combos[(i / byMode.size()) % combos.size()];
     m.seed = i == 0 ? seed : SplitMix(s);
     out.push_back(m);
   }

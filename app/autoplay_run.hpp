@@ -23,8 +23,8 @@ struct MatchSpec {
 };
 
 // The run's matches: the choices given, the `all`s taking turns in an order drawn from the
-// seed. Match 0 plays on the run's seed itself, so a line's seed with its mode, env and
-// level replays that match alone.
+// seed, the modes one after the other. Match 0 plays on the run's seed itself, so a line's seed
+// with its mode, env and level replays that match alone.
 std::vector<MatchSpec> PlanMatches(const AutoplayRun& run, uint64_t seed);
 
 // The menu's writes before a match: mode, endless or not, environment and level.

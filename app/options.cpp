@@ -153,8 +153,9 @@ the data folder, and prints one JSON line per match, then a summary line:
   --env E               environment 0 to 4 or all (default 0)
   --level L             level 0 to 19 or all (default 0); team mode plays the
                         environment's own level
-  --matches N           how many (default 1; 1..1000000); with all, the modes,
-                        environments and levels take turns in an order drawn from --seed
+  --matches N           how many (default 1; 1..1000000); with all, the modes take
+                        turns and environments and levels come in an order drawn
+                        from --seed
   --seed S              the run's seed (default 1); a line's seed replays that match
                         alone with its mode, env and level
   --jobs J              matches played at once (default 1; 1..256); the lines are the same
