@@ -453,7 +453,7 @@ int Play(Options& o) {
     }
     // After every module's systems: it runs once the input service has started the frame.
     if (code == 0 && o.autoplay != AutoplayMode::Off)
-      world.AddSystem(std::make_unique<Autoplayer>(world, o.autoplay));
+      world.AddSystem(std::make_unique<Autoplayer>(world, o.autoplay, o.skill, o.engine.seed));
     if (code == 0 && !StartScene(world, o.scene, error)) {
       std::cerr << "strikeline: " << error << "\n";
       code = 2;

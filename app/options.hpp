@@ -21,6 +21,7 @@ struct Options {
   std::string scene;  // name or build index; empty = build index 0
   std::string inputScript;
   AutoplayMode autoplay = AutoplayMode::Off;
+  int skill = 3;  // --skill: the autoplayer's level, 0 a beginner to 3 a good player
   std::optional<long> frames;
   std::optional<double> seconds;
   std::string logLevel = "info";

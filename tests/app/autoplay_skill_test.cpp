@@ -1,0 +1,181 @@
+// The autoplayer's skill levels: its aiming rules in-process, and whole missions through the
+// real binary, where the top level wins the first level of every environment and a
+// beginner loses matches the good player wins.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.hpp"
+#include "app/options.hpp"
+#include "tests/support/run_game.hpp"
+#include "tests/support/test_support.hpp"
+
+using app::Autoplayer;
+using eng::test::ScratchDir;
+using eng::test::ShellQuote;
+
+namespace {
+
+TEST(AutoplaySkill, AimingRules) {
+  // Every level reacts like a person, 200 to 350 ms, and a lower level never sooner.
+  float lastMin = 0;
+  for (int level : {3, 2, 1, 0}) {
+    app::AutoplaySkill s = Autoplayer::SkillFor(level);
+    SCOPED_TRACE(level);
+    for (float u : {0.0f, 0.5f, 0.999f, 1.0f, -3.0f, NAN}) {
+      float r = Autoplayer::ReactionTime(s, u);
+      EXPECT_GE(r, 0.2f) << u;
+      EXPECT_LE(r, 0.35f) << u;
+    }
+    EXPECT_GE(s.reactionMin, lastMin);
+    lastMin = s.reactionMin;
+    // The error starts where it was drawn, shrinks while tracking, and stops at the floor.
+    EXPECT_FLOAT_EQ(Autoplayer::AimError(s, 8, 0), 8);
+    EXPECT_LT(Autoplayer::AimError(s, 8, s.settle), Autoplayer::AimError(s, 8, s.settle / 2));
+    EXPECT_NEAR(Autoplayer::AimError(s, 8, s.settle),
+                s.aimFloor + (8 - s.aimFloor) / std::exp(1.0f), 1e-3f);
+    EXPECT_FLOAT_EQ(Autoplayer::AimError(s, 8, 100), s.aimFloor);
+    EXPECT_FLOAT_EQ(Autoplayer::AimError(s, 0, 1), s.aimFloor) << "no better than the floor";
+  }
+  // The beginner is far off and settles late; only the better levels hide and throw.
+  app::AutoplaySkill beginner = Autoplayer::SkillFor(0), good = Autoplayer::SkillFor(3);
+  EXPECT_GT(beginner.aimError, good.aimError);
+  EXPECT_GT(beginner.settle, good.settle);
+  EXPECT_FALSE(beginner.takesCover || beginner.throwsGrenades);
+  EXPECT_TRUE(good.takesCover && good.throwsGrenades);
+  EXPECT_EQ(Autoplayer::SkillFor(-1).aimError, beginner.aimError);
+  EXPECT_EQ(Autoplayer::SkillFor(9).aimError, good.aimError);
+
+  // TurnInput: a share of the error over the sensitivity, held to the thumb's limit.
+  struct Turn {
+    float error, sensitivity, gain, want;
+  } const turns[] = {
+      {10, 4, 0.2f, 0.5f},                              // 2 degrees: half a unit at 4
+      {-10, 4, 0.2f, -0.5f},                            // left as well as right
+      {10, 8, 0.2f, 0.25f},                             // a higher sensitivity, less push
+      {180, 4, 0.22f, Autoplayer::kMaxTurnPerFrame},    // a flick is held to the limit
+      {-180, 4, 0.22f, -Autoplayer::kMaxTurnPerFrame},  //
+      {10, 0, 0.2f, 0},                                 // no sensitivity: no turn
+      {NAN, 4, 0.2f, 0},                                // nonsense in, nothing out
+      {INFINITY, 4, 0.2f, 0},                           //
+  };
+  for (const Turn& t : turns)
+    EXPECT_FLOAT_EQ(Autoplayer::TurnInput(t.error, t.sensitivity, t.gain), t.want)
+        << t.error << " at " << t.sensitivity;
+
+  // Its own random sequence: a seed repeats, numbers stay in [0, 1).
+  uint64_t a = 7, b = 7, c = 8;
+  std::vector<float> first, second;
+  for (int i = 0; i < 64; ++i) {
+    first.push_back(Autoplayer::NextUniform(a));
+    second.push_back(Autoplayer::NextUniform(b));
+    EXPECT_GE(first.back(), 0);
+    EXPECT_LT(first.back(), 1);
+  }
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first[0], Autoplayer::NextUniform(c));
+}
+
+TEST(AutoplaySkill, SkillOption) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    int skill;
+  } const cases[] = {
+      {{}, true, 3},
+      {{"--skill", "0"}, true, 0},
+      {{"--skill", "2", "--autoplay"}, true, 2},
+      {{"--skill", "4"}, false, 0},
+      {{"--skill", "-1"}, false, 0},
+      {{"--skill", "hard"}, false, 0},
+      {{"--skill"}, false, 0},
+  };
+  for (const Case& c : cases) {
+    app::Options o;
+    std::string error;
+    bool ok = app::ParseOptions(c.args, o, error);
+    EXPECT_EQ(ok, c.ok) << (c.args.empty() ? "" : c.args.back());
+    if (ok) EXPECT_EQ(o.skill, c.skill);
+    if (!ok) EXPECT_NE(error.find("--skill"), std::string::npos) << error;
+  }
+}
+
+// ---- whole missions ----
+
+std::string Game(const std::string& args) {
+  return "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 240 " +
+         ShellQuote(STRIKELINE_BINARY_PATH) + " " + args;
+}
+
+struct Outcome {
+  int wins = 0;    // levels won in a row from level 0
+  int losses = 0;  // matches lost (each one retried)
+};
+
+// Single missions from level 0 of `env` for `seconds`, the player's own trigger the only
+// one. It presses NEXT after a win and RETRY after a loss, so the count of matches started
+// and the levels won tell the losses.
+Outcome Play(int env, int skill, int seed, int seconds) {
+  ScratchDir dir;
+  const std::string data = " --data-dir " + ShellQuote((dir.path() / "data").string());
+  for (std::string set :
+       {"InfiniteMode string No", "AutoFire int 0", "SelectMode int 0", "SelectedEnvironment int "})
+    eng::test::RunBinary(
+        "env", Game("prefs set " + set + (set.back() == ' ' ? std::to_string(env) : "") + data));
+  std::string args = "--headless --autoplay --scene Environment";
+  args += std::to_string(env);
+  args += " --skill ";
+  args += std::to_string(skill);
+  args += " --seed ";
+  args += std::to_string(seed);
+  args += " --seconds ";
+  args += std::to_string(seconds);
+  eng::test::GameRun run = eng::test::RunBinary("env", Game(args + data));
+  EXPECT_EQ(run.code, 0);
+  nlohmann::json s = nlohmann::json::parse(run.lastLine, nullptr, false);
+  if (!s.is_object()) {
+    ADD_FAILURE() << "no summary: " << run.lastLine;
+    return {};
+  }
+  Outcome o;
+  std::string level = std::to_string(env);
+  level += "Level_Num";
+  eng::test::GameRun won = eng::test::RunBinary("env", Game("prefs get " + level + data));
+  if (won.code == 0) o.wins = std::stoi(won.lastLine);
+  int ended = s["matches_started"].get<int>() - 1;
+  const std::string state = s["match_state"];
+  if (state == "complete" || state == "failed" || state == "leaving") ++ended;
+  o.losses = ended - o.wins;
+  return o;
+}
+
+class AutoplayMissions : public ::testing::TestWithParam<int> {};
+
+TEST_P(AutoplayMissions, TheGoodPlayerWinsTheFirstLevel) {
+  Outcome o = Play(GetParam(), 3, 1, 50);
+  EXPECT_GE(o.wins, 1);
+  EXPECT_EQ(o.losses, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, AutoplayMissions, ::testing::Values(0, 1, 2, 3, 4));
+
+// Two seeds of the same minute: the beginner dies in matches the good player wins.
+class AutoplayBeginner : public ::testing::TestWithParam<int> {};
+
+TEST_P(AutoplayBeginner, LosesMoreOften) {
+  Outcome good, beginner;
+  for (int seed : {1, 2}) {
+    Outcome g = Play(GetParam(), 3, seed, 40), b = Play(GetParam(), 0, seed, 40);
+    good.wins += g.wins, good.losses += g.losses;
+    beginner.wins += b.wins, beginner.losses += b.losses;
+  }
+  EXPECT_GT(beginner.losses, good.losses);
+  EXPECT_LE(beginner.wins, good.wins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, AutoplayBeginner, ::testing::Values(0, 1));
+
+}  // namespace
