@@ -98,8 +98,11 @@ TEST(AutoplaySkill, SkillOption) {
     std::string error;
     bool ok = app::ParseOptions(c.args, o, error);
     EXPECT_EQ(ok, c.ok) << (c.args.empty() ? "" : c.args.back());
-    if (ok) EXPECT_EQ(o.skill, c.skill);
-    if (!ok) EXPECT_NE(error.find("--skill"), std::string::npos) << error;
+    if (ok) {
+      EXPECT_EQ(o.skill, c.skill);
+    } else {
+      EXPECT_NE(error.find("--skill"), std::string::npos) << error;
+    }
   }
 }
 
