@@ -1,5 +1,7 @@
 #include "app/autoplay.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -236,7 +238,11 @@ bool Autoplayer::TapPanels(float dt, bool endScreens) {
   panelButton_ = button;
   if (!button) return shown;
   panelWait_ += dt;
-  if (panelWait_ >= read && Tap(button)) panelWait_ = 0;
+  if (panelWait_ >= read && Tap(button)) {
+    // Once: a panel still up while its scene loads is not pressed again at once.
+    panelWait_ = -3 * read;
+    spdlog::debug("autoplay: taps {}", button->name);
+  }
   return true;
 }
 
@@ -464,6 +470,7 @@ bool Autoplayer::ThrowAtGroup(const Target& t, const std::vector<Target>& enemie
         t.distance < kGrenadeMin || t.distance > kGrenadeMax)
       return false;
     grenadeHeld_ = 0;
+    spdlog::debug("autoplay: a grenade at {} soldiers {:.0f} m off", group, t.distance);
   }
   if (group > 0) centre /= static_cast<float>(group);
   // A lob: higher the farther the group stands.
@@ -525,6 +532,7 @@ void Autoplayer::Engage(const Target& t, const std::vector<Target>& enemies, con
   if (hud.magazine == 0 && hud.reserve > 0 && reloadWait_ <= 0) {
     Press("Reload");
     reloadWait_ = 2;
+    spdlog::debug("autoplay: reloads an empty magazine");
   }
 }
 
@@ -594,11 +602,16 @@ void Autoplayer::BeginFrame() {
   // Hurt: a kit when it has one and nobody is shooting, or in cover.
   if (skill_.usesKits && hud.health < kKitAt && hud.kits > 0 && kitWait_ <= 0 &&
       (!seen || inCover_)) {
-    if (Tap(Child(rig, "HUD/MedKit"))) kitWait_ = 4;
+    if (Tap(Child(rig, "HUD/MedKit"))) {
+      kitWait_ = 4;
+      spdlog::debug("autoplay: a medical kit at {:.0f} % health", hud.health * 100);
+    }
   }
 
   // Out of every round of this gun: the weapon list, then the next gun on it.
-  if (hud.magazine == 0 && hud.reserve == 0 && switchWait_ <= 0) {
+  // (A moment of 0 / 0 is a gun being drawn.)
+  emptyFor_ = hud.magazine == 0 && hud.reserve == 0 ? emptyFor_ + dt : 0;
+  if (emptyFor_ > 0.5f && switchWait_ <= 0) {
     game::GameStat* g = game::GameStat::instance.get();
     const eng::GameObject* list = g ? g->weaponSelectionPanel.get() : nullptr;
     if (list && list->activeInHierarchy()) {
@@ -608,7 +621,10 @@ void Autoplayer::BeginFrame() {
           guns.push_back(b->gameObject());
       if (!guns.empty()) {
         lastGun_ = (lastGun_ + 1) % static_cast<int>(guns.size());
-        if (Tap(guns[static_cast<size_t>(lastGun_)])) magFull_ = 0;
+        if (Tap(guns[static_cast<size_t>(lastGun_)])) {
+          magFull_ = 0;
+          spdlog::debug("autoplay: out of ammunition, takes {}", guns[size_t(lastGun_)]->name);
+        }
       }
     } else if (g) {
       Tap(Child(g->transform(), "HUD/WeaponButton"));
@@ -621,6 +637,8 @@ void Autoplayer::BeginFrame() {
       FindCover(feet, enemies, cover_)) {
     inCover_ = true;
     coverFor_ = 0;
+    spdlog::debug("autoplay: takes cover {:.0f} m off at {:.0f} % health",
+                  glm::length(cover_ - feet), hud.health * 100);
   }
   if (inCover_) {
     coverFor_ += dt;
@@ -646,6 +664,7 @@ void Autoplayer::BeginFrame() {
     if (hud.magazine >= 0 && hud.reserve > 0 && hud.magazine * 3 < magFull_ && reloadWait_ <= 0) {
       Press("Reload");
       reloadWait_ = 2;
+      spdlog::debug("autoplay: tops up {} of {}", hud.magazine, magFull_);
     }
     const Pickup* pickup = WantedPickup(feet, hud);
     if (pickup) {

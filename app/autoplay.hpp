@@ -142,6 +142,7 @@ class Autoplayer : public eng::System {
   float kitWait_ = 0;
   float reloadWait_ = 0;
   float switchWait_ = 0;
+  float emptyFor_ = 0;  // seconds the HUD has shown 0 / 0
   int lastGun_ = 0;
   int magFull_ = 0;  // the fullest magazine the HUD has shown for this gun
 

@@ -118,16 +118,15 @@ struct Outcome {
   int losses = 0;  // matches lost (each one retried)
 };
 
-// Single missions from level 0 of `env` for `seconds`, the player's own trigger the only
-// one. It presses NEXT after a win and RETRY after a loss, so the count of matches started
-// and the levels won tell the losses.
-Outcome Play(int env, int skill, int seed, int seconds) {
-  ScratchDir dir;
+// A data folder with `prefs` set, then `seconds` of the autoplayer from the start of `env`:
+// the run's summary. The player's own trigger is the only one.
+nlohmann::json RunAutoplay(const ScratchDir& dir, const std::vector<std::string>& prefs, int env,
+                           int skill, int seed, int seconds) {
   const std::string data = " --data-dir " + ShellQuote((dir.path() / "data").string());
-  for (std::string set :
-       {"InfiniteMode string No", "AutoFire int 0", "SelectMode int 0", "SelectedEnvironment int "})
-    eng::test::RunBinary(
-        "env", Game("prefs set " + set + (set.back() == ' ' ? std::to_string(env) : "") + data));
+  std::vector<std::string> all = {"AutoFire int 0", "SelectedEnvironment int "};
+  all.back() += std::to_string(env);
+  all.insert(all.end(), prefs.begin(), prefs.end());
+  for (const std::string& set : all) eng::test::RunBinary("env", Game("prefs set " + set + data));
   std::string args = "--headless --autoplay --scene Environment";
   args += std::to_string(env);
   args += " --skill ";
@@ -139,14 +138,23 @@ Outcome Play(int env, int skill, int seed, int seconds) {
   eng::test::GameRun run = eng::test::RunBinary("env", Game(args + data));
   EXPECT_EQ(run.code, 0);
   nlohmann::json s = nlohmann::json::parse(run.lastLine, nullptr, false);
-  if (!s.is_object()) {
-    ADD_FAILURE() << "no summary: " << run.lastLine;
-    return {};
-  }
+  if (!s.is_object()) ADD_FAILURE() << "no summary: " << run.lastLine;
+  return s.is_object() ? s : nlohmann::json::object();
+}
+
+// Single missions from level 0. It presses NEXT after a win and RETRY after a loss, so the
+// count of matches started and the levels won tell the losses.
+Outcome Play(int env, int skill, int seed, int seconds) {
+  ScratchDir dir;
+  nlohmann::json s =
+      RunAutoplay(dir, {"InfiniteMode string No", "SelectMode int 0"}, env, skill, seed, seconds);
+  if (!s.contains("matches_started")) return {};
   Outcome o;
   std::string level = std::to_string(env);
   level += "Level_Num";
-  eng::test::GameRun won = eng::test::RunBinary("env", Game("prefs get " + level + data));
+  eng::test::GameRun won = eng::test::RunBinary(
+      "env",
+      Game("prefs get " + level + " --data-dir " + ShellQuote((dir.path() / "data").string())));
   if (won.code == 0) o.wins = std::stoi(won.lastLine);
   int ended = s["matches_started"].get<int>() - 1;
   const std::string state = s["match_state"];
@@ -180,5 +188,26 @@ TEST_P(AutoplayBeginner, LosesMoreOften) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, AutoplayBeginner, ::testing::Values(0, 1));
+
+// The endless mode: between waves it walks to the coins and flags it has seen; a beginner
+// dies, and RESTART starts the next run.
+TEST(AutoplayModes, InfiniteRunsCollectAndRestart) {
+  ScratchDir good, beginner;
+  nlohmann::json g = RunAutoplay(good, {"InfiniteMode string Yes"}, 0, 3, 1, 60);
+  ASSERT_TRUE(g["pickups"].is_object());
+  EXPECT_GE(g["pickups"]["coin_pickups"].get<int>(), 1);
+  EXPECT_GE(g["pickups"]["flags_captured"].get<int>(), 1);
+  EXPECT_GE(g["weapon"]["reloads"].get<int>(), 1) << "a low magazine is topped up";
+  nlohmann::json b = RunAutoplay(beginner, {"InfiniteMode string Yes"}, 0, 0, 1, 90);
+  EXPECT_GE(b["matches_started"].get<int>(), 2) << "RESTART after the run ended";
+}
+
+// The team match runs to its end screen; NEXT there leaves for the menu's team route.
+TEST(AutoplayModes, TeamMatchEnds) {
+  ScratchDir dir;
+  nlohmann::json s = RunAutoplay(dir, {"InfiniteMode string No", "SelectMode int 1"}, 0, 3, 1, 200);
+  EXPECT_EQ(s["scene"], "MainMenu");
+  EXPECT_GT(s["my_points"].get<int>(), s["opponents_points"].get<int>());
+}
 
 }  // namespace
