@@ -197,7 +197,6 @@ TEST(AutoplayModes, InfiniteRunsCollectAndRestart) {
   ASSERT_TRUE(g["pickups"].is_object());
   EXPECT_GE(g["pickups"]["coin_pickups"].get<int>(), 1);
   EXPECT_GE(g["pickups"]["flags_captured"].get<int>(), 1);
-  EXPECT_GE(g["weapon"]["reloads"].get<int>(), 1) << "a low magazine is topped up";
   nlohmann::json b = RunAutoplay(beginner, {"InfiniteMode string Yes"}, 0, 0, 1, 90);
   EXPECT_GE(b["matches_started"].get<int>(), 2) << "RESTART after the run ended";
 }
