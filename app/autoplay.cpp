@@ -405,7 +405,8 @@ void Autoplayer::Stand() {
   path_.clear();
 }
 
-bool Autoplayer::Walk(const eng::vec3& from, const eng::vec3& to, float dt, float arrive) {
+bool Autoplayer::Walk(const eng::vec3& from, const eng::vec3& to, float dt, float arrive,
+                      bool face) {
   auto* in = world_.GetSystem<eng::input::InputSystem>();
   eng::Camera* cam = eng::Camera::main();
   if (arrive > 0 && glm::length(Flat(to - from)) < arrive) {
@@ -437,7 +438,7 @@ bool Autoplayer::Walk(const eng::vec3& from, const eng::vec3& to, float dt, floa
   dir /= len;
   eng::vec3 fwd = Flat(cam->transform().forward());
   // Faces where it walks, level, so soldiers on the way come into view.
-  Look(WrapDegrees(Yaw(dir) - Yaw(fwd)), -Pitch(cam->transform().forward()));
+  if (face) Look(WrapDegrees(Yaw(dir) - Yaw(fwd)), -Pitch(cam->transform().forward()));
   if (glm::length(fwd) < 1e-3f) return true;
   fwd = glm::normalize(fwd);
   eng::vec3 right(fwd.z, 0, -fwd.x);
@@ -491,9 +492,9 @@ bool Autoplayer::ThrowAtGroup(const Target& t, const std::vector<Target>& enemie
 }
 
 void Autoplayer::Engage(const Target& t, const std::vector<Target>& enemies, const eng::vec3& eye,
-                        const Hud& hud, float dt) {
+                        const Hud& hud, float dt, bool standStill) {
   auto* in = world_.GetSystem<eng::input::InputSystem>();
-  Stand();
+  if (standStill) Stand();
   if (target_.get() != t.ai.get()) {
     // A new soldier: a new reaction, and the first aim is off by a new amount.
     bool fresh = !target_ || lostFor_ > kForgetTarget;
@@ -514,7 +515,7 @@ void Autoplayer::Engage(const Target& t, const std::vector<Target>& enemies, con
     in->SetVirtualButton("Fire", owner_, false);
     return;
   }
-  if (ThrowAtGroup(t, enemies, eye, hud, dt)) return;
+  if (standStill && ThrowAtGroup(t, enemies, eye, hud, dt)) return;
 
   eng::Camera* cam = eng::Camera::main();
   const eng::vec3 fwd = cam->transform().forward();
@@ -642,8 +643,12 @@ void Autoplayer::BeginFrame() {
   }
   if (inCover_) {
     coverFor_ += dt;
-    in->SetVirtualButton("Fire", owner_, false);
-    bool arrived = !Walk(feet, cover_, dt, 0.7f);
+    // Backing off, not turning its back: it keeps the soldier in its sights on the way.
+    bool arrived = !Walk(feet, cover_, dt, 0.7f, !seen);
+    if (seen)
+      Engage(*seen, enemies, eye, hud, dt, false);
+    else
+      in->SetVirtualButton("Fire", owner_, false);
     bool done = coverFor_ > 6 || hud.health >= 0.6f || (arrived && !seen && coverFor_ > 4);
     // Cornered: it fights from where it stands.
     if (arrived && seen) done = true;

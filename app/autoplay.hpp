@@ -101,13 +101,15 @@ class Autoplayer : public eng::System {
   void SeePickups(const eng::vec3& eye);
   const Pickup* WantedPickup(const eng::vec3& feet, const Hud& hud) const;
   bool FindCover(const eng::vec3& feet, const std::vector<Target>& enemies, eng::vec3& out) const;
+  // Reacts, aims and fires at `t`; standing still it may throw a grenade instead.
   void Engage(const Target& t, const std::vector<Target>& enemies, const eng::vec3& eye,
-              const Hud& hud, float dt);
+              const Hud& hud, float dt, bool standStill = true);
   bool ThrowAtGroup(const Target& t, const std::vector<Target>& enemies, const eng::vec3& eye,
                     const Hud& hud, float dt);
   void Look(float yawError, float pitchError);
-  // False once it stands within `arrive` metres of the goal.
-  bool Walk(const eng::vec3& from, const eng::vec3& to, float dt, float arrive = 0);
+  // False once it stands within `arrive` metres of the goal. `face`: it looks where it goes.
+  bool Walk(const eng::vec3& from, const eng::vec3& to, float dt, float arrive = 0,
+            bool face = true);
   void Stand();
   void LetGo();
   void Press(const char* button);

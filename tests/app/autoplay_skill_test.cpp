@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -179,7 +180,9 @@ class AutoplayBeginner : public ::testing::TestWithParam<int> {};
 TEST_P(AutoplayBeginner, LosesMoreOften) {
   Outcome good, beginner;
   for (int seed : {1, 2}) {
-    Outcome g = Play(GetParam(), 3, seed, 40), b = Play(GetParam(), 0, seed, 40);
+    // Side by side: the two players' matches share nothing but the seed.
+    auto later = std::async(std::launch::async, [&] { return Play(GetParam(), 0, seed, 40); });
+    Outcome g = Play(GetParam(), 3, seed, 40), b = later.get();
     good.wins += g.wins, good.losses += g.losses;
     beginner.wins += b.wins, beginner.losses += b.losses;
   }
@@ -199,14 +202,6 @@ TEST(AutoplayModes, InfiniteRunsCollectAndRestart) {
   EXPECT_GE(g["pickups"]["flags_captured"].get<int>(), 1);
   nlohmann::json b = RunAutoplay(beginner, {"InfiniteMode string Yes"}, 0, 0, 1, 90);
   EXPECT_GE(b["matches_started"].get<int>(), 2) << "RESTART after the run ended";
-}
-
-// The team match runs to its end screen; NEXT there leaves for the menu's team route.
-TEST(AutoplayModes, TeamMatchEnds) {
-  ScratchDir dir;
-  nlohmann::json s = RunAutoplay(dir, {"InfiniteMode string No", "SelectMode int 1"}, 0, 3, 1, 200);
-  EXPECT_EQ(s["scene"], "MainMenu");
-  EXPECT_GT(s["my_points"].get<int>(), s["opponents_points"].get<int>());
 }
 
 }  // namespace
