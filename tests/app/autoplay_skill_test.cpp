@@ -1,6 +1,6 @@
-// The autoplayer's skill levels: its aiming rules in-process, and whole missions through the
-// real binary, where the top level wins the first level of every environment and a
-// beginner loses matches the good player wins.
+// The autoplayer's skill levels: its aiming rules in-process, and whole matches through the
+// real binary, where the top level wins the first level of every environment, a beginner
+// loses matches the good player wins, and the endless and team modes play through.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -202,6 +202,34 @@ TEST(AutoplayModes, InfiniteRunsCollectAndRestart) {
   EXPECT_GE(g["pickups"]["flags_captured"].get<int>(), 1);
   nlohmann::json b = RunAutoplay(beginner, {"InfiniteMode string Yes"}, 0, 0, 1, 90);
   EXPECT_GE(b["matches_started"].get<int>(), 2) << "RESTART after the run ended";
+}
+
+// A team match is long and hard enough to hurt: the good player backs into cover and uses
+// its kit (its debug lines say so); the beginner stands its ground and throws nothing.
+TEST(AutoplayModes, OnlyTheBetterPlayerHidesAndThrows) {
+  auto play = [](int skill) {
+    ScratchDir dir;
+    const std::string data = " --data-dir " + ShellQuote((dir.path() / "data").string());
+    for (std::string set : {"SelectMode int 1", "InfiniteMode string No", "AutoFire int 0",
+                            "SelectedEnvironment int 1", "1Level_Num int 1"})
+      eng::test::RunBinary("env", Game("prefs set " + set + data));
+    const std::string log = (dir.path() / "log.txt").string();
+    eng::test::GameRun run = eng::test::RunBinary(
+        "env",
+        Game("--headless --scene Environment1 --autoplay --seed 3 --frame-time 0.05 --seconds "
+             "200 --log-level debug --skill " +
+             std::to_string(skill) + data),
+        log);
+    EXPECT_EQ(run.code, 0);
+    return eng::test::ReadBytes(log);
+  };
+  auto later = std::async(std::launch::async, [&] { return play(0); });
+  const std::string good = play(3), beginner = later.get();
+  EXPECT_NE(good.find("autoplay: takes cover"), std::string::npos);
+  EXPECT_NE(good.find("autoplay: a medical kit"), std::string::npos);
+  EXPECT_EQ(beginner.find("autoplay: takes cover"), std::string::npos);
+  EXPECT_EQ(beginner.find("autoplay: a grenade"), std::string::npos);
+  EXPECT_NE(beginner.find("autoplay: taps OkButton"), std::string::npos) << "it did play";
 }
 
 }  // namespace
