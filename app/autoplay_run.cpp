@@ -101,13 +101,6 @@ double LevelClock() {
   return clock[static_cast<size_t>(level)];
 }
 
-// Where the autopilot's skill goes once it takes one: the player's engineer gives the
-// Autoplayer its --skill; until then every match plays at its one level.
-void ApplyAutoplaySkill(Autoplayer& player, std::optional<int> skill) {
-  (void)player;
-  (void)skill;
-}
-
 struct Tally {
   int deaths = 0, hits = 0, shots = 0;
   int lastShots = 0;
@@ -227,8 +220,8 @@ int PlayOneMatch(Options& o) {
     if (code == 0) {
       InstallModules(ctx);
       ctx.backend = MakeHeadlessBackend(o.engine.frameTime);
-      auto* player = world.AddSystem(std::make_unique<Autoplayer>(world, AutoplayMode::Play));
-      ApplyAutoplaySkill(*player, run.skill);
+      world.AddSystem(std::make_unique<Autoplayer>(world, AutoplayMode::Play, run.skill.value_or(3),
+                                                   spec.seed));
       hash = world.AddSystem(std::make_unique<WorldHash>(world));
       if (!StartScene(world, SceneOf(spec.env), error)) {
         std::cerr << "strikeline: " << error << "\n";
@@ -241,6 +234,7 @@ int PlayOneMatch(Options& o) {
       std::optional<double> clock;
       std::string result, failReason;
       double outcomeAt = -1, endScreenSince = -1, worstMs = 0;
+      int endMine = 0, endTheirs = 0;
       long frames = 0;
       Tally tally;
       const auto wallStart = std::chrono::steady_clock::now();
@@ -264,11 +258,16 @@ int PlayOneMatch(Options& o) {
           result = state == "complete" ? "win" : "loss";
           if (game::GameStat* g = game::GameStat::instance.get()) failReason = g->FailDueTo;
           outcomeAt = now;
-        } else if (state == "end_screen") {
-          // The score decides; the panel's NEXT (the autopilot's) pays and saves it.
-          if (endScreenSince < 0) endScreenSince = now;
-          if (now - endScreenSince >= kEndScreenWait) {
-            result = game::GameStat::oponentsPoints < game::GameStat::myPoints ? "win" : "loss";
+        } else if (state == "end_screen" || endScreenSince >= 0) {
+          // The score as the end screen showed it decides; the panel's NEXT (the autopilot's)
+          // pays, saves and leaves for the menu.
+          if (endScreenSince < 0) {
+            endScreenSince = now;
+            endMine = game::GameStat::myPoints;
+            endTheirs = game::GameStat::oponentsPoints;
+          }
+          if (world.activeSceneName() != scene || now - endScreenSince >= kEndScreenWait) {
+            result = endTheirs < endMine ? "win" : "loss";
             if (result == "loss") failReason = "Greater Number of Enemies Kill";
             break;
           }
@@ -305,8 +304,8 @@ int PlayOneMatch(Options& o) {
       line["worst_frame_ms"] = std::round(worstMs * 100) / 100;
       line["peak_rss_kb"] = 0;
       line["hash"] = hash->text();
-      line["my_points"] = game::GameStat::myPoints;
-      line["opponents_points"] = game::GameStat::oponentsPoints;
+      line["my_points"] = endScreenSince >= 0 ? endMine : game::GameStat::myPoints;
+      line["opponents_points"] = endScreenSince >= 0 ? endTheirs : game::GameStat::oponentsPoints;
     }
     eng::Analytics::SetClock(nullptr);
   }

@@ -468,7 +468,7 @@ int Play(Options& o) {
     }
     // After every module's systems: it runs once the input service has started the frame.
     if (code == 0 && o.autoplay != AutoplayMode::Off)
-      world.AddSystem(std::make_unique<Autoplayer>(world, o.autoplay));
+      world.AddSystem(std::make_unique<Autoplayer>(world, o.autoplay, o.skill, o.engine.seed));
     WorldHash* hash = world.AddSystem(std::make_unique<WorldHash>(world));
     // Last of the systems: the recorder hears every source.
     if (code == 0 && !recording.Attach(ctx, error)) {

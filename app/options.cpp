@@ -174,6 +174,8 @@ options:
   --input FILE          play a scripted input file (docs/input-script.md)
   --autoplay [idle]     a simple player: taps OK, shoots enemies in sight, walks to the
                         nearest; idle taps OK and stands, invulnerable
+  --skill 0..3          how well the autoplayer plays: 0 a beginner, 3 a good player
+                        (default 3)
   --data-dir DIR        where the saved state, logs and analytics live
   --content DIR         the content folder (default: the game's content)
   --record FILE         record the run's input frame by frame (docs/input-record.md)
@@ -312,6 +314,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (v != "play")
           return bad("play or idle (or nothing)");
       }
+    } else if (a == "--skill") {
+      if (!need(a, v)) return false;
+      if (!ParseInt<int>(v, o.skill, 0, 3)) return bad("0, 1, 2 or 3");
     } else if (a == "--data-dir") {
       if (!need(a, o.dataDirOverride)) return false;
     } else if (a == "--content") {

@@ -38,6 +38,7 @@ struct Options {
   std::string recordPath;  // --record FILE: the run's input, frame by frame
   std::string replayPath;  // strikeline replay FILE
   AutoplayMode autoplay = AutoplayMode::Off;
+  int skill = 3;  // --skill: the autoplayer's level, 0 a beginner to 3 a good player
   std::optional<long> frames;
   std::optional<double> seconds;
   std::string logLevel = "info";
