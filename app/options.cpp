@@ -172,8 +172,9 @@ options:
   --seconds S           stop after S seconds of real (unscaled) time (0..86400)
   --scene NAME|INDEX    start in this scene instead of build index 0
   --input FILE          play a scripted input file (docs/input-script.md)
-  --autoplay [idle]     a simple player: taps OK, shoots enemies in sight, walks to the
-                        nearest; idle taps OK and stands, invulnerable
+  --autoplay [idle]     the autopilot plays on the player's own controls: aims, fires,
+                        reloads, takes cover, heals, fetches pickups, presses the panels;
+                        idle taps OK and stands, invulnerable
   --skill 0..3          how well the autoplayer plays: 0 a beginner, 3 a good player
                         (default 3)
   --data-dir DIR        where the saved state, logs and analytics live
