@@ -5,7 +5,7 @@ inverse bind matrices, linear clips), so a broken export shows up as a broken pi
 
 Usage: preview.py OUT.png [MODEL.gltf]
 Panels, left to right: idle front, three-quarter, side, back, walk mid-stride (side);
-run (side), aim (three-quarter), reload mid-way, death_a end (side), death_b end.
+run (side), aim (front-left), reload mid-way, death_a end (side), death_b end.
 The top row wears the friendly colours, the bottom row the enemy's.
 """
 import math
@@ -23,7 +23,7 @@ W, H = 240, 300
 TEAMS = {"friend": {}, "enemy": {"Uniform": (0.72, 0.60, 0.42), "ArmBand": (0.80, 0.16, 0.13)}}
 PANELS = [("idle", 0.0, 0, "friend"), ("idle", 0.0, 40, "friend"), ("idle", 0.0, 90, "friend"),
           ("idle", 0.0, 180, "friend"), ("walk", 0.275, 90, "friend"),
-          ("run", 0.175, 90, "enemy"), ("aim", 0.0, 35, "enemy"), ("reload", 0.5, 40, "enemy"),
+          ("run", 0.175, 90, "enemy"), ("aim", 0.0, 60, "enemy"), ("reload", 0.5, 40, "enemy"),
           ("death_a", 99.0, 90, "enemy"), ("death_b", 99.0, 30, "enemy")]
 
 

@@ -301,6 +301,8 @@ def build_parts(sk):
          sides=12, rings=2, squash=1.05)
     p = part("Gear", ["Spine", "Chest"])
     tube(p, (0, 1.00, 0.005), (0, 1.40, 0.005), 0.195, 0.2, sides=8, rings=4, squash=0.72)
+    # A raised collar, so the neck does not read as a stalk.
+    tube(p, (0, 1.39, 0.0), (0, 1.47, -0.005), 0.15, 0.085, sides=8, rings=2, squash=0.8)
     for x in (-0.10, 0.0, 0.10):
         box(p, (x, 1.10, 0.155), (0.042, 0.055, 0.03))
     box(p, (0.0, 1.24, -0.16), (0.13, 0.12, 0.04))
