@@ -19,7 +19,10 @@ bad = []
 runs = [os.path.join(out, "a"), os.path.join(out, "b")]
 for r in runs:
     subprocess.run([sys.executable, os.path.join(tools, "soldier.py"), r], check=True)
-for name in ("Soldier.gltf", "Soldier.bin"):
+names = sorted(os.listdir(runs[0]))
+if names != sorted(os.listdir(runs[1])):
+    bad.append("the two runs wrote different files")
+for name in names:
     a, b, c = (os.path.join(d, name) for d in runs + [committed])
     if not filecmp.cmp(a, b, shallow=False):
         bad.append(name + ": differs between runs")

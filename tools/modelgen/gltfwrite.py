@@ -3,6 +3,8 @@ import json
 import os
 import struct
 
+from png import write_png
+
 FLOAT, UBYTE, USHORT = 5126, 5121, 5123
 ARRAY_BUFFER, ELEMENT_ARRAY_BUFFER = 34962, 34963
 
@@ -16,6 +18,11 @@ MATERIALS = {
     "Rifle": ((0.09, 0.09, 0.10), 0.5),
 }
 TEAM_PARAMETER = {"Uniform": "uniformColor", "ArmBand": "bandColor"}
+# The same colours as a picture, one 8-texel stripe per material in primitive order, which
+# every vertex samples at its stripe's centre: a renderer that draws the whole mesh with one
+# material still shows every part, and a team is one picture swap.
+PALETTES = {"friend": {}, "enemy": {"Uniform": (0.72, 0.60, 0.42), "ArmBand": (0.80, 0.16, 0.13)}}
+STRIPE, STRIPES = 8, 8
 
 
 def r5(x):
@@ -68,6 +75,8 @@ def write(out_dir, name, sk, prims, clips):
                                ARRAY_BUFFER),
             "JOINTS_0": blob.add("4B", p["joints"], UBYTE, "VEC4", ARRAY_BUFFER),
             "WEIGHTS_0": blob.add("4f", p["weights"], FLOAT, "VEC4", ARRAY_BUFFER),
+            "TEXCOORD_0": blob.add("2f", [((i + 0.5) / STRIPES, 0.5)] * len(pos), FLOAT, "VEC2",
+                                   ARRAY_BUFFER),
         }
         idx = [(i,) for t in p["tris"] for i in t]
         indices = blob.add("H", idx, USHORT, "SCALAR", ELEMENT_ARRAY_BUFFER)
@@ -122,6 +131,12 @@ def write(out_dir, name, sk, prims, clips):
         "buffers": [{"uri": name + ".bin", "byteLength": len(blob.data)}],
     }
     os.makedirs(out_dir, exist_ok=True)
+    for team, over in PALETTES.items():
+        row = []
+        for s in range(STRIPES):
+            m = prims[s]["material"] if s < len(prims) else None
+            row += [over.get(m, MATERIALS[m][0]) if m else (1.0, 1.0, 1.0)] * STRIPE
+        write_png(os.path.join(out_dir, "%s.%s.png" % (name, team)), [row] * STRIPE)
     with open(os.path.join(out_dir, name + ".bin"), "wb") as f:
         f.write(bytes(blob.data))
     with open(os.path.join(out_dir, name + ".gltf"), "w", newline="\n") as f:

@@ -10,17 +10,17 @@ The top row wears the friendly colours, the bottom row the enemy's.
 """
 import math
 import os
-import struct
 import sys
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from gltfread import Model, skinned  # noqa: E402
+from png import write_png  # noqa: E402
+from gltfwrite import PALETTES  # noqa: E402
 from vecmath import qrot, sub, cross, norm, dot  # noqa: E402
 
 W, H = 240, 300
-TEAMS = {"friend": {}, "enemy": {"Uniform": (0.72, 0.60, 0.42), "ArmBand": (0.80, 0.16, 0.13)}}
+TEAMS = {"friend": {}, "enemy": dict(PALETTES["enemy"])}
 PANELS = [("idle", 0.0, 0, "friend"), ("idle", 0.0, 40, "friend"), ("idle", 0.0, 90, "friend"),
           ("idle", 0.0, 180, "friend"), ("walk", 0.275, 90, "friend"),
           ("run", 0.175, 90, "enemy"), ("aim", 0.0, 60, "enemy"), ("reload", 0.5, 40, "enemy"),
@@ -71,22 +71,6 @@ def raster(img, depth, pts, c):
             if z > depth[y][x]:
                 depth[y][x] = z
                 img[y][x] = c
-
-
-def write_png(path, rows):
-    h, w = len(rows), len(rows[0])
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)
-        for r, g, b in row:
-            raw += bytes((int(r * 255 + 0.5), int(g * 255 + 0.5), int(b * 255 + 0.5)))
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
 def main():
