@@ -107,6 +107,10 @@ def sunk(doc, data):
         acc["max"][1] = struct.unpack("<f", struct.pack("<f", acc["max"][1] - 0.3))[0]
 
 
+def joint_renamed(doc, data):
+    [n for n in doc["nodes"] if n["name"] == "Hips"][0]["name"] = "hips"
+
+
 # fault, what the checker must say about it
 CASES = [
     (joint_out_of_range, "joint index 20 out of range (20 joints)"),
@@ -117,6 +121,7 @@ CASES = [
     (past_buffer, "reaches past its buffer view"),
     (too_many_keys, "idle: more than 30 keys a second"),
     (sunk, "soles at y=-0.300"),
+    (joint_renamed, "no joint named Hips"),
 ]
 for fault, expect in CASES:
     d = os.path.join(out, fault.__name__)

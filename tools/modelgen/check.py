@@ -22,6 +22,10 @@ CLIPS = ["idle", "walk", "run", "strafe_left", "strafe_right", "crouch", "aim", 
          "reload", "hit", "death_a", "death_b", "taunt"]
 UPPER_BODY_CLIPS = ["aim", "fire", "reload"]
 UPPER_BODY_ROOT = "Spine"
+# The game finds these by name (hit zones, the muzzle, the rag doll).
+JOINTS = ["Hips", "Spine", "Chest", "Neck", "Head", "Rifle"] + [
+    n + "." + s for s in "LR" for n in ("Shoulder", "UpperArm", "LowerArm", "Hand", "UpperLeg",
+                                        "LowerLeg", "Foot")]
 MATERIALS = ["Uniform", "ArmBand", "Skin", "Gear", "Rifle"]
 HEIGHT = (1.6, 2.0)      # metres, helmet top over the soles
 FLOOR = 0.02             # soles within this of y = 0 in the bind pose
@@ -55,6 +59,10 @@ def check(path):
     if any(j >= len(doc["nodes"]) for j in joints):
         bad.append("a skin joint names a node that does not exist")
         return bad
+    joint_names = {doc["nodes"][j].get("name") for j in joints}
+    for n in JOINTS:
+        if n not in joint_names:
+            bad.append("no joint named " + n)
     ibm = skins[0].get("inverseBindMatrices")
     if ibm is None or len(data[ibm]) != len(joints):
         bad.append("inverse bind matrices do not match the joints")
