@@ -17,7 +17,7 @@ sys.path.insert(0, HERE)
 from gltfread import Model, skinned  # noqa: E402
 from png import write_png  # noqa: E402
 from gltfwrite import PALETTES  # noqa: E402
-from vecmath import qrot, sub, cross, norm, dot  # noqa: E402
+from vecmath import sub, cross, norm, dot  # noqa: E402
 
 W, H = 240, 300
 TEAMS = {"friend": {}, "enemy": dict(PALETTES["enemy"])}

@@ -12,8 +12,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import gltfwrite  # noqa: E402
-from vecmath import (add, sub, mul, dot, cross, length, norm, qmul, qconj, qeuler, qrot,  # noqa: E402
-                     qarc)
+from vecmath import (add, sub, mul, dot, cross, length, norm,  # noqa: E402
+                     qmul, qconj, qeuler, qrot, qarc)
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 
@@ -126,7 +126,6 @@ def solve_arms(sk, rot, hips_t, rifle_local, rifle_parent="Chest"):
     """Sets both arms' rotations so the wrists sit on the rifle, held at rifle_local
     (position offset from the parent's bind position, rotation) in rifle_parent's frame."""
     world = sk.pose_world(rot, hips_t)
-    bind = sk.bind_world()
     pp, pq = world[rifle_parent]
     rpos = add(pp, qrot(pq, rifle_local[0]))
     rrot = qmul(pq, rifle_local[1])
@@ -141,7 +140,21 @@ def solve_arms(sk, rot, hips_t, rifle_local, rifle_parent="Chest"):
         rot[ua] = qmul(qconj(parent_q), up_world)
         rot[la] = qmul(qconj(up_world), low_world)
         rot[hd] = qmul(qconj(low_world), rrot)
-    del bind
+    return rot
+
+
+def reach_left(sk, rot, hips_t, target, amount):
+    """Takes the left hand part way (amount 0..1) from the rifle towards target, given in
+    the left upper arm's place: for the magazine change and the fist pump."""
+    world = sk.pose_world(rot, hips_t)
+    s = world["UpperArm.L"][0]
+    on = world["Hand.L"][0]
+    w = add(on, mul(sub(target(s), on), amount))
+    el = elbow(s, w, UPPER_ARM, FOREARM, "L")
+    up_world = qarc(sk.offset["LowerArm.L"], sub(el, s))
+    low_world = qmul(qarc(qrot(up_world, sk.offset["Hand.L"]), sub(w, el)), up_world)
+    rot["UpperArm.L"] = qmul(qconj(world["Shoulder.L"][1]), up_world)
+    rot["LowerArm.L"] = qmul(qconj(up_world), low_world)
     return rot
 
 
@@ -207,7 +220,6 @@ def tube(part, a, b, ra, rb, sides=8, rings=3, caps=True, squash=1.0):
 
 
 def box(part, centre, half, rot=(0.0, 0.0, 0.0, 1.0)):
-    hx, hy, hz = half
     faces = [((1, 0, 0), (0, 1, 0), (0, 0, 1)), ((-1, 0, 0), (0, 0, 1), (0, 1, 0)),
              ((0, 1, 0), (0, 0, 1), (1, 0, 0)), ((0, -1, 0), (1, 0, 0), (0, 0, 1)),
              ((0, 0, 1), (1, 0, 0), (0, 1, 0)), ((0, 0, -1), (0, 1, 0), (1, 0, 0))]
@@ -217,7 +229,6 @@ def box(part, centre, half, rot=(0.0, 0.0, 0.0, 1.0)):
             p = tuple((n[i] + a[i] * sa + b[i] * sb) * half[i] for i in range(3))
             ids.append(part.vert(add(centre, qrot(rot, p)), qrot(rot, n)))
         part.quad(*ids)
-    del hx, hy, hz
 
 
 def dome(part, centre, radii, seg=10, rings=4, lower=0.0):
@@ -427,12 +438,6 @@ LOW_READY = ((-0.06, 1.08 - 1.22, 0.18), BIND_RIFLE[1])
 AIMED = ((-0.13, 1.43 - 1.22, 0.27), qeuler(x=-2, y=14))
 
 
-def rifle_at(pose, t):
-    """Blends two rifle holds."""
-    from vecmath import lerp, qnlerp
-    return (lerp(pose[0][0], pose[1][0], t), qnlerp(pose[0][1], pose[1][1], t))
-
-
 def e(**kw):
     return qeuler(kw.get("x", 0.0), kw.get("y", 0.0), kw.get("z", 0.0))
 
@@ -555,17 +560,7 @@ def clip_reload(sk, t, T):
     # The left hand leaves the handguard for the belt (the old magazine), then seats a new one.
     away = smooth(x, 0.2, 0.35) * (1 - smooth(x, 0.6, 0.75))
     if away > 0.0:
-        world = sk.pose_world(rot, (0.0, 0.0, 0.0))
-        s = world["UpperArm.L"][0]
-        hand_on_guard = world["Hand.L"][0]
-        pouch = (0.10, 0.98, 0.2)
-        w = add(hand_on_guard, mul(sub(pouch, hand_on_guard), away))
-        el = elbow(s, w, UPPER_ARM, FOREARM, "L")
-        parent_q = world["Shoulder.L"][1]
-        up_world = qarc(sk.offset["LowerArm.L"], sub(el, s))
-        low_world = qmul(qarc(qrot(up_world, sk.offset["Hand.L"]), sub(w, el)), up_world)
-        rot["UpperArm.L"] = qmul(qconj(parent_q), up_world)
-        rot["LowerArm.L"] = qmul(qconj(up_world), low_world)
+        rot = reach_left(sk, rot, (0.0, 0.0, 0.0), lambda s: (0.10, 0.98, 0.2), away)
     return rot, (0.0, 0.0, 0.0)
 
 
@@ -647,18 +642,7 @@ def clip_taunt(sk, t, T):
     rot = solve_arms(sk, rot, hips, hold)
     # The left hand lets go and punches the air.
     if up > 0.0:
-        rot["UpperArm.L"] = qmul(rot["UpperArm.L"], qeuler(x=0.0))
-        world = sk.pose_world(rot, hips)
-        s = world["UpperArm.L"][0]
-        on = world["Hand.L"][0]
-        fist = add(s, (0.12, 0.30 + 0.12 * pump, 0.10))
-        w = add(on, mul(sub(fist, on), up))
-        el = elbow(s, w, UPPER_ARM, FOREARM, "L")
-        parent_q = world["Shoulder.L"][1]
-        up_world = qarc(sk.offset["LowerArm.L"], sub(el, s))
-        low_world = qmul(qarc(qrot(up_world, sk.offset["Hand.L"]), sub(w, el)), up_world)
-        rot["UpperArm.L"] = qmul(qconj(parent_q), up_world)
-        rot["LowerArm.L"] = qmul(qconj(up_world), low_world)
+        rot = reach_left(sk, rot, hips, lambda s: add(s, (0.12, 0.30 + 0.12 * pump, 0.10)), up)
     return rot, hips
 
 
