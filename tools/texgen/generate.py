@@ -183,10 +183,10 @@ def corrugated():
             wave = 0.5 + 0.5 * math.sin(2 * math.pi * x * ridges / N)
             h.append(wave)
             # Rust runs down from the ridges' troughs in streaks.
-            r = clamp01((rust[k] + 0.35 * streak[(y // 4) * N + x] - 0.78) * 4)
+            r = clamp01((rust[k] + 0.35 * streak[(y // 4) * N + x] - 0.84) * 4)
             g = 188 + 40 * wave
             metal = (g * 0.97, g, g * 1.02)
-            col.append(mix(metal, (128, 70, 40), r * 0.8))
+            col.append(mix(metal, (128, 70, 40), r * 0.55))
     return col, h
 
 
@@ -331,11 +331,11 @@ def grass():
     for y in range(N):
         for x in range(N):
             k = y * N + x
-            bare = clamp01((patches[k] - 0.55) * 5)
+            bare = clamp01((patches[k] - 0.6) * 4) * 0.7
             blade = blades[k] * 0.6 + hash01(6, x, y) * 0.4
             h.append((1 - bare) * blade * 0.7 + bare * 0.2)
             green = mix((70, 92, 40), (128, 148, 70), blade)
-            earth = shade((120, 96, 66), 0.85 + 0.3 * blade)
+            earth = shade((112, 100, 66), 0.85 + 0.3 * blade)
             col.append(mix(green, earth, bare))
     return col, h
 
