@@ -12,6 +12,9 @@ import random
 LEVELS = 20
 GAP = 2.5  # metres kept free between obstacles: wider than a soldier, so no pocket closes
 CLEAR = 2.0  # metres kept free round every named point
+# Props, set down after the obstacles, keep this far from where an infinite run starts: the
+# player standing there sees the hunters come (the rest of the map is theirs to hide in).
+PROP_CLEAR = 12.0
 
 # Looks: (surface tag, shared material) of the ground, walls, cover, crates, metal and props
 # (content/materials; the tag picks footsteps and impacts); sky, fog, ambient and sun; the
@@ -33,9 +36,9 @@ THEMES = [
         "sky": ("#4f8fd6", "#f0d8a8", "#b59468"),
         "fog": ("#e8d2a6", 45, 170),
         "ambient": "#8a7a66",
-        "sun": ([55, -40, 0], "#fff0d0", 1.3),
-        "obstacles": [("building", 7), ("cover", 12), ("crates", 8), ("tank", 3),
-                      ("barrels", 5), ("truck", 2)],
+        "sun": ([55, -40, 0], "#fff0d0", 1.0),
+        "obstacles": [("building", 7), ("cover", 12), ("crates", 8), ("tank", 3)],
+        "props": [("barrels", 5), ("truck", 2)],
         "ambience": [("ambient_wind", 0.35, None), ("ambient_gunfire", 0.25, None)],
         "opening": 3,
         "cut_scene": False,
@@ -57,9 +60,9 @@ THEMES = [
         "sky": ("#5c6f86", "#aeb7bf", "#6c6a66"),
         "fog": ("#9ea7ae", 30, 120),
         "ambient": "#70757c",
-        "sun": ([62, 20, 0], "#f3f1ea", 1.0),
-        "obstacles": [("shelf", 8), ("crates", 12), ("cover", 6), ("pillar", 6),
-                      ("barrels", 5), ("container", 2)],
+        "sun": ([62, 20, 0], "#f3f1ea", 0.85),
+        "obstacles": [("shelf", 8), ("crates", 12), ("cover", 6), ("pillar", 6)],
+        "props": [("barrels", 5), ("container", 2)],
         "ambience": [("ambient_machinery", 0.15, None), ("ambient_machinery", 0.8, (-0.3, 0.3)),
                      ("ambient_machinery", 0.8, (0.32, -0.05))],
         "opening": 4,
@@ -80,9 +83,9 @@ THEMES = [
         "sky": ("#5a94d8", "#d4e2ea", "#7d8660"),
         "fog": ("#c9d6dc", 50, 190),
         "ambient": "#6e7464",
-        "sun": ([42, -120, 0], "#ffe9c8", 1.2),
-        "obstacles": [("house", 8), ("fence", 10), ("crates", 6), ("well", 1),
-                      ("barrels", 3), ("truck", 1)],
+        "sun": ([42, -120, 0], "#ffe9c8", 0.95),
+        "obstacles": [("house", 8), ("fence", 10), ("crates", 6), ("well", 1)],
+        "props": [("barrels", 3), ("truck", 1)],
         "ambience": [("ambient_wind", 0.25, None), ("ambient_gunfire", 0.3, None)],
         "opening": 3,
         "cut_scene": True,
@@ -106,8 +109,9 @@ THEMES = [
         "sky": ("#6b8fb4", "#c4d1da", "#5b6c78"),
         "fog": ("#b4c2cc", 35, 150),
         "ambient": "#66717a",
-        "sun": ([38, 70, 0], "#fbe6cf", 1.1),
-        "obstacles": [("container", 12), ("crates", 8), ("bollard", 8), ("barrels", 5)],
+        "sun": ([38, 70, 0], "#fbe6cf", 0.9),
+        "obstacles": [("container", 12), ("crates", 8), ("bollard", 8)],
+        "props": [("barrels", 5)],
         "water": "#2f5470",
         "ambience": [("ambient_wind", 0.15, None), ("ambient_gulls", 0.5, None), ("ambient_gulls", 0.9, (-0.25, 0.48)),
                      ("ambient_gulls", 0.9, (0.3, 0.48))],
@@ -130,9 +134,9 @@ THEMES = [
         "sky": ("#7f9fc0", "#e4ebf0", "#c8d2d8"),
         "fog": ("#dfe6ea", 25, 130),
         "ambient": "#8a949c",
-        "sun": ([30, 150, 0], "#e8f0ff", 1.0),
-        "obstacles": [("bunker", 6), ("cover", 10), ("crates", 6), ("tank", 4),
-                      ("barrels", 4), ("truck", 2)],
+        "sun": ([30, 150, 0], "#e8f0ff", 0.8),
+        "obstacles": [("bunker", 6), ("cover", 10), ("crates", 6), ("tank", 4)],
+        "props": [("barrels", 4), ("truck", 2)],
         "ambience": [("ambient_snow_wind", 0.4, None), ("ambient_gunfire", 0.2, None)],
         "opening": 3,
         "cut_scene": False,
@@ -343,14 +347,23 @@ class Plan:
 
     def _obstacles(self):
         counter = {}
-        for kind, count in self.theme["obstacles"]:
-            placed, tries = 0, 0
-            while placed < count and tries < 400:
-                tries += 1
-                if self._place(kind, counter):
-                    placed += 1
+        for group in ("obstacles", "props"):
+            for kind, count in self.theme[group]:
+                placed, tries = 0, 0
+                while placed < count and tries < 400:
+                    tries += 1
+                    if self._place(kind, counter, group == "props"):
+                        placed += 1
 
-    def _place(self, kind, counter):
+    def _clear_of_starts(self, fp):
+        x0, z0, x1, z1 = fp
+        for px, pz in self.spots["infinite_starts"]:
+            cx, cz = min(max(px, x0), x1), min(max(pz, z0), z1)
+            if math.hypot(px - cx, pz - cz) < PROP_CLEAR:
+                return False
+        return True
+
+    def _place(self, kind, counter, prop=False):
         rng = self.rng
         x = rng.uniform(-self.w / 2 + 4, self.w / 2 - 4)
         z = rng.uniform(-self.d / 2 + 4, self.d / 2 - 4)
@@ -415,7 +428,7 @@ class Plan:
         z0 = min(z + p[1] - p[4] / 2 for p in parts)
         z1 = max(z + p[1] + p[4] / 2 for p in parts)
         fp = (x0, z0, x1, z1)
-        if not self._free(fp):
+        if not self._free(fp) or (prop and not self._clear_of_starts(fp)):
             return False
         counter[kind] = counter.get(kind, 0) + 1
         label = kind.capitalize() + " " + str(counter[kind])
