@@ -82,8 +82,14 @@ TexturePtr Material::mainTexture() const {
   return texture_;
 }
 
+void Material::SetBumpTexture(TexturePtr t) {
+  bumpMap.clear();
+  bump_ = std::move(t);
+  loadedBump_.clear();
+}
+
 TexturePtr Material::bumpTexture() const {
-  if (bumpMap.empty()) return nullptr;
+  if (bumpMap.empty()) return bump_;
   if (!bump_ || loadedBump_ != bumpMap) {
     bump_ = FindTexture(bumpMap);
     loadedBump_ = bumpMap;

@@ -46,8 +46,9 @@ class Material {
 
   TexturePtr mainTexture() const;  // nullptr when there is none
   TexturePtr bumpTexture() const;  // nullptr when there is none
-  // A picture made in code instead of a file (clears `texture`).
+  // A picture made in code instead of a file (clears `texture`, or `bumpMap`).
   void SetMainTexture(TexturePtr t);
+  void SetBumpTexture(TexturePtr t);
   bool blended() const { return shader != Shader::Lit && shader != Shader::Unlit; }
   uint64_t id() const { return id_; }
   std::shared_ptr<Material> Clone() const;
