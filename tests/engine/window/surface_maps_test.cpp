@@ -77,7 +77,7 @@ TEST(SurfaceMaps, WorldTilingRepeatsThePictureEverySoManyMetres) {
     for (const Case& c : cases) {
       if (c.tiling != tiling) continue;
       const uint8_t* p = s.At(c.x);
-      SCOPED_TRACE(testing::Message() << "tiling " << tiling << " at " << c.x << " m");
+      SCOPED_TRACE(::testing::Message() << "tiling " << tiling << " at " << c.x << " m");
       EXPECT_EQ(p[0] > 200, c.red) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
       EXPECT_EQ(p[1] > 200, !c.red) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
     }
@@ -114,7 +114,7 @@ TEST(SurfaceMaps, ANormalMapLeansTheSurfaceTowardsItsPixels) {
     ASSERT_TRUE(s.Shoot());
     const uint8_t* p = s.At(0);
     EXPECT_EQ(p[0] > 150, c.lit) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
-    EXPECT_LT(p[2], 255) << "the background, not the face";
+    EXPECT_FALSE(p[0] < 8 && p[1] < 8 && p[2] > 247) << "the background, not the face";
   }
   QualitySettings::SetQualityLevel(2);
 }
