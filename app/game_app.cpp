@@ -224,8 +224,9 @@ struct AssetChecker {
         eng::render::Material m;
         std::string error;
         if (!eng::render::LoadMaterialFile(root.string(), name, m, error)) return error;
-        if (!m.texture.empty()) {
-          std::string t = Check(Asset::Picture, m.texture);
+        for (const std::string* pic : {&m.texture, &m.bumpMap}) {
+          if (pic->empty()) continue;
+          std::string t = Check(Asset::Picture, *pic);
           if (!t.empty()) return "material \"" + name + "\": " + t;
         }
         return "";

@@ -97,6 +97,9 @@ uniform vec3 uEmission;
 uniform int uLit;
 uniform int uTextured;
 uniform sampler2D uTex;
+uniform int uBumped;
+uniform sampler2D uBump;
+uniform float uTiling;  // metres per repeat, mapped by world position; 0: the mesh's UVs
 uniform vec3 uAmbient;
 // LIGHTS and SHADOWS are set per program: a loop of known length costs far less per pixel.
 uniform vec4 uLightPos[LIGHTS + 1];    // xyz: direction towards the light, or position; w: 0 dir, 1 point, 2 spot
@@ -118,12 +121,38 @@ float Shadow() {
   return s * 0.25;
 }
 #endif
+// Level boxes are scaled freely: projecting the picture on the face's main axis keeps the
+// bricks one size on every wall, and pictures stay upright on vertical faces.
+vec2 SurfaceUV(vec3 n) {
+  if (uTiling <= 0.0) return vec2(vUV.x, 1.0 - vUV.y);
+  vec3 a = abs(n);
+  vec2 w = a.x > a.y && a.x > a.z ? vec2(vPos.z, -vPos.y)
+         : a.y > a.z              ? vPos.xz
+                                  : vec2(vPos.x, -vPos.y);
+  return w / uTiling;
+}
+// The tangent frame from screen derivatives, so meshes need no tangents: the surface
+// gradients of u and v, signed so mirrored or left-handed faces bend the right way.
+vec3 Bumped(vec3 n, vec2 uv) {
+  vec3 dp1 = dFdx(vPos), dp2 = dFdy(vPos);
+  vec2 du1 = dFdx(uv), du2 = dFdy(uv);
+  vec3 p2 = cross(dp2, n), p1 = cross(n, dp1);
+  vec3 t = p2 * du1.x + p1 * du2.x;
+  vec3 b = p2 * du1.y + p1 * du2.y;
+  float m = max(dot(t, t), dot(b, b));
+  if (m < 1e-24) return n;
+  float k = inversesqrt(m) * (dot(dp1, p2) < 0.0 ? -1.0 : 1.0);
+  vec3 s = texture(uBump, uv).xyz * 2.0 - 1.0;
+  return normalize(t * (k * s.x) + b * (k * s.y) + n * s.z);
+}
 void main() {
+  vec3 n = normalize(vNormal);
+  vec2 uv = SurfaceUV(n);
   vec4 base = uColor;
-  if (uTextured == 1) base *= texture(uTex, vec2(vUV.x, 1.0 - vUV.y));
+  if (uTextured == 1) base *= texture(uTex, uv);
   vec3 c = base.rgb;
   if (uLit == 1) {
-    vec3 n = normalize(vNormal);
+    if (uBumped == 1) n = Bumped(n, uv);
     vec3 v = normalize(uEye - vPos);
     vec3 light = uAmbient;
     for (int i = 0; i < LIGHTS; ++i) {
@@ -630,6 +659,14 @@ void GlDevice::SetMaterial(const Material& m, bool litProgram) {
   glBindTexture(GL_TEXTURE_2D, Texture(tex));
   glUniform1i(U("uTextured"), tex ? 1 : 0);
   if (litProgram) {
+    TexturePtr bump = bumps_ ? m.bumpTexture() : nullptr;
+    if (bump) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, Texture(bump));
+      glActiveTexture(GL_TEXTURE0);
+    }
+    glUniform1i(U("uBumped"), bump && !bump->placeholder ? 1 : 0);
+    glUniform1f(U("uTiling"), m.tiling);
     glUniform3f(U("uEmission"), m.emission.r, m.emission.g, m.emission.b);
     glUniform1i(U("uLit"), m.shader == Shader::Lit || m.shader == Shader::Transparent ? 1 : 0);
   } else {
@@ -733,6 +770,9 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
   glUniformMatrix4fv(U("uShadowVP"), 1, GL_FALSE, glm::value_ptr(f.shadowViewProjection));
   glUniform1i(U("uTex"), 0);
   glUniform1i(U("uShadowMap"), 1);
+  glUniform1i(U("uBump"), 2);
+  // The Low preset's phones get flat surfaces: a second texture read per pixel is its cost.
+  bumps_ = f.quality.pixelLights > 2;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   DrawBatches(v.opaque, stats);

@@ -61,6 +61,7 @@ class GlDevice : public RenderDevice {
   std::map<std::string, int> uniforms_;
   std::map<int, unsigned> litPrograms_;  // by light count and shadows
   bool litBound_ = false;
+  bool bumps_ = true;  // normal maps drawn this frame (not on the Low preset)
   unsigned instanceVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, skyVao_ = 0;
   std::map<uint64_t, GpuMesh> meshes_;
   std::map<uint64_t, unsigned> textures_;
