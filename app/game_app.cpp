@@ -14,11 +14,13 @@
 #include <sstream>
 
 #include "app/autoplay.hpp"
+#include "app/autoplay_run.hpp"
 #include "app/instance_lock.hpp"
 #include "app/modules.hpp"
 #include "app/options.hpp"
 #include "app/pref_keys.hpp"
 #include "app/replay.hpp"
+#include "app/world_hash.hpp"
 #include "engine/anim/controller.hpp"
 #include "engine/audio/clip.hpp"
 #include "engine/audio/wav_writer.hpp"
@@ -81,6 +83,8 @@ enum class Asset { Mesh, Picture, Sound, Controller, Material, Font };
 const std::map<std::pair<std::string, std::string>, Asset>& AssetFields() {
   static const std::map<std::pair<std::string, std::string>, Asset> fields = {
       {{"MeshFilter", "mesh"}, Asset::Mesh},
+      {{"SkinnedMeshRenderer", "mesh"}, Asset::Mesh},  // its skin is checked by the loader
+      {{"SkinnedMeshRenderer", "material"}, Asset::Material},
       {{"MeshRenderer", "material"}, Asset::Material},  // every Renderer kind
       {{"LineRenderer", "material"}, Asset::Material},
       {{"Decal", "material"}, Asset::Material},
@@ -220,8 +224,9 @@ struct AssetChecker {
         eng::render::Material m;
         std::string error;
         if (!eng::render::LoadMaterialFile(root.string(), name, m, error)) return error;
-        if (!m.texture.empty()) {
-          std::string t = Check(Asset::Picture, m.texture);
+        for (const std::string* pic : {&m.texture, &m.bumpMap}) {
+          if (pic->empty()) continue;
+          std::string t = Check(Asset::Picture, *pic);
           if (!t.empty()) return "material \"" + name + "\": " + t;
         }
         return "";
@@ -329,6 +334,8 @@ std::string SceneChoices(const eng::SceneLibrary& lib) {
   return list;
 }
 
+}  // namespace
+
 bool StartScene(eng::World& world, const std::string& wanted, std::string& error) {
   eng::SceneSystem* sys = world.GetSystem<eng::SceneSystem>();
   eng::SceneLibrary& lib = sys->library();
@@ -367,6 +374,12 @@ bool StartScene(eng::World& world, const std::string& wanted, std::string& error
   }
   return true;
 }
+
+std::unique_ptr<eng::PlatformBackend> MakeHeadlessBackend(float frameTime) {
+  return std::make_unique<HeadlessBackend>(frameTime);
+}
+
+namespace {
 
 // The recording and the screenshot are what the run was for: one that could not be written
 // fails the run, after the summary. The recorder closes its file with the world, so this
@@ -456,7 +469,8 @@ int Play(Options& o) {
     }
     // After every module's systems: it runs once the input service has started the frame.
     if (code == 0 && o.autoplay != AutoplayMode::Off)
-      world.AddSystem(std::make_unique<Autoplayer>(world, o.autoplay));
+      world.AddSystem(std::make_unique<Autoplayer>(world, o.autoplay, o.skill, o.engine.seed));
+    WorldHash* hash = world.AddSystem(std::make_unique<WorldHash>(world));
     // Last of the systems: the recorder hears every source.
     if (code == 0 && !recording.Attach(ctx, error)) {
       std::cerr << "strikeline: " << error << "\n";
@@ -499,6 +513,9 @@ int Play(Options& o) {
           {"time_scale", world.time().timeScale},
       };
       for (auto& [key, fn] : ctx.summary) summary[key] = fn();
+      // The state the run ended in, too: a run shorter than a fold still has its hash.
+      hash->Fold();
+      summary["hash"] = hash->text();
       summary["prefs"] = !store ? "none" : store->degraded() ? "degraded" : "ok";
       if (store && !store->notice().empty()) summary["prefs_notice"] = store->notice();
       spdlog::default_logger()->flush();
@@ -592,6 +609,7 @@ int RunApp(const std::vector<std::string>& args) {
       return CheckContent(o);
     case Mode::Play:
     case Mode::Replay:
+    case Mode::Autoplay:
       break;
   }
   o.engine.contentDir = FindContentDir(o);
@@ -602,6 +620,7 @@ int RunApp(const std::vector<std::string>& args) {
     return 2;
   }
   if (o.mode == Mode::Replay) return RunReplay(o, Play);
+  if (o.mode == Mode::Autoplay) return o.autoplayRun.inProcess ? PlayOneMatch(o) : RunAutoplay(o);
   return Play(o);
 }
 

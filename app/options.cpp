@@ -106,6 +106,50 @@ bool ParseReplay(const std::vector<std::string>& args, Options& o, std::string& 
          false;
 }
 
+// One of autoplay's own flags at args[i]: true when it was one (with `error` set when its
+// value is wrong), false for any other argument.
+bool ParseAutoplayFlag(const std::vector<std::string>& args, size_t& i, AutoplayRun& r,
+                       std::string& error) {
+  const std::string& a = args[i];
+  static const char* kOwn[] = {"--mode", "--env",   "--level",     "--matches",
+                               "--jobs", "--skill", "--in-process"};
+  bool own = false;
+  for (const char* f : kOwn) own = own || a == f;
+  if (!own) return false;
+  if (a == "--in-process") return r.inProcess = true, true;
+  if (i + 1 >= args.size()) return error = a + " needs a value", true;
+  const std::string& v = args[++i];
+  auto bad = [&](const std::string& wants) {
+    error = a + " takes " + wants + ", not \"" + v + "\"";
+    return true;
+  };
+  auto numberOrAll = [&](int hi) {
+    int n = 0;
+    return v == "all" || ParseInt<int>(v, n, 0, hi);
+  };
+  if (a == "--mode") {
+    if (v != "single" && v != "team" && v != "infinite" && v != "all")
+      return bad("single, team, infinite or all");
+    r.mode = v;
+  } else if (a == "--env") {
+    if (!numberOrAll(4)) return bad("an environment 0 to 4 or all");
+    r.env = v;
+  } else if (a == "--level") {
+    if (!numberOrAll(kLevelsPerEnvironment - 1)) return bad("a level 0 to 19 or all");
+    r.level = v;
+  } else if (a == "--matches") {
+    if (!ParseInt<long>(v, r.matches, 1, kMaxMatches))
+      return bad("a whole number from 1 to 1000000");
+  } else if (a == "--jobs") {
+    if (!ParseInt<int>(v, r.jobs, 1, kMaxJobs)) return bad("a whole number from 1 to 256");
+  } else if (a == "--skill") {
+    int n = 0;
+    if (!ParseInt<int>(v, n, 0, 3)) return bad("0, 1, 2 or 3");
+    r.skill = n;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -114,6 +158,8 @@ const char* UsageText() {
   strikeline --check-content [--content DIR]
   strikeline prefs list|get KEY|set KEY int|float|string VALUE|reset --yes [--data-dir DIR]
   strikeline replay FILE [--headless] [--data-dir DIR]   play a --record file back
+  strikeline autoplay [--mode single|team|infinite|all] [--env E|all] [--level L|all]
+                      [--matches N] [--seed S] [--jobs J] [--skill 0-3] [--data-dir DIR]
 
 options:
   --headless            no window, no audio device; runs as fast as it can
@@ -126,8 +172,11 @@ options:
   --seconds S           stop after S seconds of real (unscaled) time (0..86400)
   --scene NAME|INDEX    start in this scene instead of build index 0
   --input FILE          play a scripted input file (docs/input-script.md)
-  --autoplay [idle]     a simple player: taps OK, shoots enemies in sight, walks to the
-                        nearest; idle taps OK and stands, invulnerable
+  --autoplay [idle]     the autopilot plays on the player's own controls: aims, fires,
+                        reloads, takes cover, heals, fetches pickups, presses the panels;
+                        idle taps OK and stands, invulnerable
+  --skill 0..3          how well the autoplayer plays: 0 a beginner, 3 a good player
+                        (default 3)
   --data-dir DIR        where the saved state, logs and analytics live
   --content DIR         the content folder (default: the game's content)
   --record FILE         record the run's input frame by frame (docs/input-record.md)
@@ -141,10 +190,30 @@ options:
 
 prefs set warns (and sets) a key the game never reads, such as a misspelt one.
 
+autoplay plays whole matches with no window, each in its own process on its own copy of
+the data folder, and prints one JSON line per match, then a summary line:
+  --mode M              single, team, infinite or all (default single)
+  --env E               environment 0 to 4 or all (default 0)
+  --level L             level 0 to 19 or all (default 0); team mode plays the
+                        environment's own level
+  --matches N           how many (default 1; 1..1000000); with all, the modes take
+                        turns and environments and levels come in an order drawn
+                        from --seed
+  --seed S              the run's seed (default 1); a line's seed replays that match
+                        alone with its mode, env and level
+  --jobs J              matches played at once (default 1; 1..256); the lines are the same
+  --skill K             the autopilot's skill (0..3); the summary gives wins per level
+  --data-dir DIR        without it every match starts on a fresh store and nothing is
+                        kept; with it each starts from DIR as the run found it and its
+                        progress lands there in match order (coins add up)
+  A match past its clock plus 60 s is ended as a hang; a crash is reported and the run
+  goes on; either makes the exit code 5. Progress goes to standard error.
+
 exit codes: 0 done, 1 a prefs key is absent, 2 a usage or content error,
             3 a file could not be written (the prefs store, --audio-out, --screenshot,
             --record), 4 another game is running on the data folder,
-            5 a replay went another way than its recording
+            5 a replay went another way than its recording, or an autoplay match crashed
+            or hung
 )";
 }
 
@@ -171,7 +240,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     return true;
   }
   if (!args.empty() && args[0] == "replay") return ParseReplay(args, o, error);
-  for (i = 0; i < args.size(); ++i) {
+  const bool autoplay = !args.empty() && args[0] == "autoplay";
+  if (autoplay) {
+    o.mode = Mode::Autoplay;
+    o.engine.headless = true;
+    o.headlessSet = true;
+  }
+  for (i = autoplay ? 1 : 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
     // Every value check names the flag, the value and the range.
@@ -179,6 +254,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       error = a + " takes " + wants + ", not \"" + v + "\"";
       return false;
     };
+    if (autoplay && ParseAutoplayFlag(args, i, o.autoplayRun, error)) {
+      if (!error.empty()) return false;
+      continue;
+    }
+    // Of the play options, the autopilot's runs take those that do not change a match.
+    if (autoplay && a != "--seed" && a != "--data-dir" && a != "--content" && a != "--log-level" &&
+        a != "--help" && a != "-h") {
+      error = "strikeline autoplay does not take \"" + a + "\"";
+      return false;
+    }
     if (a == "--headless") {
       o.engine.headless = true;
       o.headlessSet = true;
@@ -230,6 +315,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (v != "play")
           return bad("play or idle (or nothing)");
       }
+    } else if (a == "--skill") {
+      if (!need(a, v)) return false;
+      if (!ParseInt<int>(v, o.skill, 0, 3)) return bad("0, 1, 2 or 3");
     } else if (a == "--data-dir") {
       if (!need(a, o.dataDirOverride)) return false;
     } else if (a == "--content") {
@@ -260,6 +348,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.engine.quality = static_cast<int>(n);
     } else if (a == "--log-level") {
       if (!need(a, o.logLevel)) return false;
+      o.logLevelSet = true;
       v = o.logLevel;
       static const char* kLevels[] = {"trace", "debug", "info", "warn", "error", "off"};
       bool ok = false;
@@ -280,7 +369,8 @@ bool CheckPaths(const Options& o, std::string& error) {
       return error = "replay " + o.replayPath + ": no such file", false;
     return true;  // its data folder is checked when the recording is read
   }
-  if (!o.dataDirOverride.empty() && (o.mode == Mode::Play || o.mode == Mode::Prefs)) {
+  if (!o.dataDirOverride.empty() &&
+      (o.mode == Mode::Play || o.mode == Mode::Prefs || o.mode == Mode::Autoplay)) {
     const std::string& d = o.dataDirOverride;
     fs::create_directories(d, ec);
     // create_directories reports an existing folder as success, an existing file as not.
@@ -290,6 +380,8 @@ bool CheckPaths(const Options& o, std::string& error) {
       return error = "--data-dir " + d + ": cannot use it as the data folder: " + why, false;
     }
   }
+  if (o.mode == Mode::Autoplay && o.autoplayRun.inProcess && o.dataDirOverride.empty())
+    return error = "autoplay --in-process needs --data-dir: the match's own copy", false;
   if (o.mode != Mode::Play) return true;
   if (!o.inputScript.empty()) {
     fs::file_status st = fs::status(o.inputScript, ec);

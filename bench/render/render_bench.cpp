@@ -1,11 +1,15 @@
-// render_bench [--quality N] [--frames N] [--width W --height H]
+// render_bench [--quality N] [--frames N] [--width W --height H] [--soldiers N]
 // Prints the median, 90th percentile and mean frame time over the measured frames (after a
-// warm-up), with the draw calls of a frame, for each quality level asked for.
+// warm-up), with the draw calls of a frame, for each quality level asked for; then the
+// soldiers' case: the same scene with N (12) walking soldiers of a generated 18-joint mesh,
+// drawn rigid (instanced, no skinning) and skinned, and the difference, the skinning cost.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -56,6 +60,131 @@ void Label(World& w, GameObject* parent, const std::string& s, float size) {
   t->text = s;
   t->fontSize = size;
   t->alignment = ui::TextAnchor::MiddleCenter;
+}
+
+// A low-poly soldier made of tubes on an 18-joint skeleton (hips, spine, chest, neck, head,
+// arms, legs, a rifle in the right hand): about 2,900 vertices, two joints per vertex where
+// segments meet.
+struct Segment {
+  const char* name;
+  int parent;
+  vec3 at, dir;
+  float length, radius;
+};
+const Segment kSoldier[] = {
+    {"Hips", -1, {0, 1.0f, 0}, {0, 1, 0}, 0.25f, 0.16f},
+    {"Spine", 0, {0, 1.25f, 0}, {0, 1, 0}, 0.25f, 0.17f},
+    {"Chest", 1, {0, 1.5f, 0}, {0, 1, 0}, 0.15f, 0.18f},
+    {"Neck", 2, {0, 1.65f, 0}, {0, 1, 0}, 0.1f, 0.06f},
+    {"Head", 3, {0, 1.75f, 0}, {0, 1, 0}, 0.22f, 0.11f},
+    {"ArmL", 2, {0.24f, 1.55f, 0}, {0, -1, 0}, 0.3f, 0.05f},
+    {"ForearmL", 5, {0.24f, 1.25f, 0}, {0, -1, 0}, 0.28f, 0.045f},
+    {"HandL", 6, {0.24f, 0.97f, 0}, {0, -1, 0}, 0.1f, 0.04f},
+    {"ArmR", 2, {-0.24f, 1.55f, 0}, {0, -1, 0}, 0.3f, 0.05f},
+    {"ForearmR", 8, {-0.24f, 1.25f, 0}, {0, -1, 0}, 0.28f, 0.045f},
+    {"HandR", 9, {-0.24f, 0.97f, 0}, {0, -1, 0}, 0.1f, 0.04f},
+    {"ThighL", 0, {0.1f, 0.95f, 0}, {0, -1, 0}, 0.45f, 0.08f},
+    {"ShinL", 11, {0.1f, 0.5f, 0}, {0, -1, 0}, 0.42f, 0.06f},
+    {"FootL", 12, {0.1f, 0.08f, 0}, {0, 0, 1}, 0.2f, 0.05f},
+    {"ThighR", 0, {-0.1f, 0.95f, 0}, {0, -1, 0}, 0.45f, 0.08f},
+    {"ShinR", 14, {-0.1f, 0.5f, 0}, {0, -1, 0}, 0.42f, 0.06f},
+    {"FootR", 15, {-0.1f, 0.08f, 0}, {0, 0, 1}, 0.2f, 0.05f},
+    {"Rifle", 10, {-0.24f, 0.9f, 0}, {0, 0, 1}, 0.8f, 0.03f},
+};
+
+render::MeshPtr SoldierMesh() {
+  auto m = std::make_shared<render::Mesh>();
+  auto skin = std::make_shared<render::Skin>();
+  const int rings = 10, sides = 16, n = int(std::size(kSoldier));
+  for (int j = 0; j < n; ++j) {
+    const Segment& s = kSoldier[j];
+    render::SkinNode node;
+    node.name = s.name;
+    node.parent = s.parent;
+    node.path = s.parent >= 0 ? skin->nodes[size_t(s.parent)].path + "/" + s.name : s.name;
+    node.position = s.parent >= 0 ? s.at - kSoldier[s.parent].at : s.at;
+    skin->nodes.push_back(node);
+    skin->joints.push_back(j);
+    skin->inverseBind.push_back(glm::translate(glm::mat4(1), -s.at));
+    skin->jointReach.push_back(std::sqrt(s.length * s.length + s.radius * s.radius));
+    const vec3 side = std::fabs(s.dir.y) > 0.9f ? vec3(1, 0, 0) : vec3(0, 1, 0);
+    const vec3 u = glm::normalize(glm::cross(s.dir, side)), v = glm::cross(s.dir, u);
+    const uint32_t base = uint32_t(m->positions.size());
+    for (int r = 0; r < rings; ++r) {
+      const float t = float(r) / (rings - 1);
+      // Near the joint the parent shares the vertex, so bends stay joined.
+      const float wp = s.parent >= 0 && t < 0.3f ? 0.5f * (0.3f - t) / 0.3f : 0;
+      for (int k = 0; k < sides; ++k) {
+        const float a = 6.2831853f * k / sides;
+        const vec3 out = u * std::cos(a) + v * std::sin(a);
+        m->positions.push_back(s.at + s.dir * (t * s.length) + out * s.radius);
+        m->normals.push_back(out);
+        m->uvs.push_back(vec2(float(k) / sides, t));
+        m->joints.push_back(vec4(float(j), float(std::max(s.parent, 0)), 0, 0));
+        m->weights.push_back(vec4(1 - wp, wp, 0, 0));
+      }
+    }
+    for (int r = 0; r + 1 < rings; ++r)
+      for (int k = 0; k < sides; ++k) {
+        const uint32_t a = base + uint32_t(r * sides + k),
+                       b = base + uint32_t(r * sides + (k + 1) % sides);
+        m->indices.insert(m->indices.end(), {a, b, a + sides, b, b + sides, a + sides});
+      }
+  }
+  m->name = "(soldier)";
+  m->skin = skin;
+  m->id = render::NextMeshId();
+  m->RecalculateBounds();
+  return m;
+}
+
+// Walks the skinned soldiers in place: hips, legs and arms swing with the clock.
+void PoseSoldiers(const std::vector<SkinnedMeshRenderer*>& soldiers, float t) {
+  static const std::pair<const char*, float> swings[] = {
+      {"ThighL", 30}, {"ThighR", -30}, {"ShinL", 20}, {"ShinR", -20},
+      {"ArmL", -25},  {"ArmR", 25},    {"Spine", 5},  {"Head", 8}};
+  for (size_t i = 0; i < soldiers.size(); ++i) {
+    const float phase = t * 6.0f + float(i);
+    for (Transform* b : soldiers[i]->bones()) {
+      for (const auto& [name, degrees] : swings)
+        if (b->gameObject()->name == name)
+          b->setLocalRotation(
+              glm::angleAxis(glm::radians(degrees * std::sin(phase)), vec3(1, 0, 0)));
+    }
+  }
+}
+
+struct Soldiers {
+  std::vector<GameObject*> rigid, skinned;
+  std::vector<SkinnedMeshRenderer*> renderers;
+  void Show(bool asRigid, bool asSkinned) {
+    for (GameObject* g : rigid) g->SetActive(asRigid);
+    for (GameObject* g : skinned) g->SetActive(asSkinned);
+  }
+};
+
+Soldiers AddSoldiers(World& w, int count) {
+  Soldiers s;
+  render::MeshPtr mesh = SoldierMesh();
+  render::MaterialPtr tan = Mat(Color(0.76f, 0.66f, 0.47f, 1));
+  for (int i = 0; i < count; ++i) {
+    const vec3 at((i % 6) * 2.2f - 5.5f, 0, 3 + (i / 6) * 3.0f);
+    const quat facing = glm::angleAxis(glm::radians(180.0f + i * 10.0f), vec3(0, 1, 0));
+    GameObject* r = w.CreateObject("RigidSoldier");
+    r->transform().SetPositionAndRotation(at, facing);
+    r->AddComponent<MeshFilter>()->SetMesh(mesh);
+    r->AddComponent<MeshRenderer>()->SetSharedMaterial(tan);
+    s.rigid.push_back(r);
+    GameObject* k = w.CreateObject("Soldier");
+    k->transform().SetPositionAndRotation(at, facing);
+    auto* smr = k->AddComponent<SkinnedMeshRenderer>();
+    smr->SetMesh(mesh);
+    smr->SetSharedMaterial(tan);
+    smr->EnsureBones();
+    s.skinned.push_back(k);
+    s.renderers.push_back(smr);
+  }
+  return s;
 }
 
 void BuildScene(World& w) {
@@ -159,12 +288,13 @@ void BuildScene(World& w) {
 
 int main(int argc, char** argv) {
   std::vector<int> levels = {0, 1, 2};
-  int frames = 300, warmup = 30, width = 1280, height = 720;
+  int frames = 300, warmup = 30, width = 1280, height = 720, soldierCount = 12;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--quality")) levels = {std::atoi(argv[i + 1])};
     if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--width")) width = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--height")) height = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--soldiers")) soldierCount = std::max(0, std::atoi(argv[i + 1]));
   }
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   World world;
@@ -189,11 +319,16 @@ int main(int argc, char** argv) {
       "render_bench: %dx%d, 200 lit objects, 4 point lights + sun, particles, tracers,\n"
       "decals and a HUD canvas; %d frames after %d warm-up frames\n",
       width, height, frames, warmup);
-  for (int level : levels) {
-    QualitySettings::SetQualityLevel(level);
+  Soldiers soldiers = AddSoldiers(world, soldierCount);
+  soldiers.Show(false, false);
+  float clock = 0;
+  // Median and mean of the measured frames.
+  auto measure = [&](bool pose) {
     std::vector<double> ms;
     for (int f = 0; f < warmup + frames; ++f) {
       auto t0 = std::chrono::steady_clock::now();
+      clock += 1.0f / 60;
+      if (pose) PoseSoldiers(soldiers.renderers, clock);
       ctx.backend->PumpEvents();
       world.Frame(1.0f / 60);
       ctx.backend->Present();
@@ -202,16 +337,84 @@ int main(int argc, char** argv) {
       auto t1 = std::chrono::steady_clock::now();
       if (f >= warmup) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
+    return ms;
+  };
+  auto report = [&](const std::string& what, const std::vector<double>& ms,
+                    const render::RenderStats& s) {
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     double median = sorted[sorted.size() / 2], p90 = sorted[sorted.size() * 9 / 10];
     double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size();
-    const auto& s = rs->stats();
     std::printf(
-        "quality %d (%s): median %.2f ms (%.1f fps), p90 %.2f ms, mean %.2f ms; draw calls "
+        "%s: median %.2f ms (%.1f fps), p90 %.2f ms, mean %.2f ms; draw calls "
         "%d scene + %d UI = %d; %d instances, %d triangles\n",
-        level, QualitySettings::names()[level].c_str(), median, 1000.0 / median, p90, mean,
-        s.drawCalls, s.uiDrawCalls, s.totalDrawCalls(), s.instances, s.triangles);
+        what.c_str(), median, 1000.0 / median, p90, mean, s.drawCalls, s.uiDrawCalls,
+        s.totalDrawCalls(), s.instances, s.triangles);
+    return std::make_pair(median, mean);
+  };
+  for (int level : levels) {
+    QualitySettings::SetQualityLevel(level);
+    std::string what = "quality ";
+    what += std::to_string(level);
+    what += " (";
+    what += QualitySettings::names()[level];
+    what += ")";
+    auto ms = measure(false);
+    report(what, ms, rs->stats());
+  }
+  if (soldierCount > 0) {
+    // The skinning cost: the same soldiers skinned and posed, less drawn rigid (instanced).
+    // Frames alternate between the two, so a busy machine weighs on both alike.
+    QualitySettings::SetQualityLevel(levels.back());
+    auto compare = [&](const char* scene) {
+      std::vector<double> rigid, skinned;
+      render::RenderStats rigidStats, skinnedStats;
+      for (int f = 0; f < 2 * (warmup + frames); ++f) {
+        const bool skin = f % 2 == 1;
+        soldiers.Show(!skin, skin);
+        clock += 1.0f / 60;
+        if (skin) PoseSoldiers(soldiers.renderers, clock);
+        auto t0 = std::chrono::steady_clock::now();
+        ctx.backend->PumpEvents();
+        world.Frame(1.0f / 60);
+        ctx.backend->Present();
+        rs->device().Finish();
+        auto t1 = std::chrono::steady_clock::now();
+        (skin ? skinnedStats : rigidStats) = rs->stats();
+        if (f >= 2 * warmup)
+          (skin ? skinned : rigid)
+              .push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      }
+      std::printf("%d soldiers (%zu vertices, %zu joints each), %s, quality %d:\n", soldierCount,
+                  soldiers.renderers[0]->sharedMesh()->positions.size(),
+                  soldiers.renderers[0]->sharedMesh()->skin->joints.size(), scene, levels.back());
+      auto a = report("  rigid (instanced)", rigid, rigidStats);
+      auto b = report("  skinned and posed", skinned, skinnedStats);
+      std::printf("  skinning cost: %.2f ms by the medians, %.2f ms by the means\n",
+                  b.first - a.first, b.second - a.second);
+    };
+    compare("in the arena with its HUD");
+    // The soldiers alone (camera and sun kept): a short frame shows the difference clearer.
+    for (GameObject* root : world.roots()) {
+      const std::string& n = root->name;
+      if (n != "Camera" && n != "Sun" && n != "Soldier" && n != "RigidSoldier")
+        root->SetActive(false);
+    }
+    compare("alone");
+    // The CPU share: joint matrices and culling spheres of every soldier, as a frame plans them.
+    std::vector<glm::mat4> joints;
+    vec3 centre;
+    float radius = 0;
+    const int reps = 2000;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i)
+      for (SkinnedMeshRenderer* r : soldiers.renderers) {
+        r->WorldBounds(centre, radius);
+        r->JointMatrices(joints);
+      }
+    auto t1 = std::chrono::steady_clock::now();
+    std::printf("  CPU side (joint matrices and bounds of %d soldiers): %.3f ms a frame\n",
+                soldierCount, std::chrono::duration<double, std::milli>(t1 - t0).count() / reps);
   }
   ctx.backend.reset();
   return 0;

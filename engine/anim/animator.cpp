@@ -8,6 +8,7 @@
 
 #include "engine/anim/anim_system.hpp"
 #include "engine/core/time.hpp"
+#include "engine/render/renderers.hpp"
 
 namespace eng {
 
@@ -167,6 +168,8 @@ void Animator::Begin() {
     layers_[l].state = def_->layers[l].defaultState;
     layers_[l].norm = 0;
     layers_[l].fresh = true;
+    layers_[l].from = -1;
+    layers_[l].weight = def_->layers[l].weight;
   }
   initialized_ = true;
   bool was = evaluating_;
@@ -194,7 +197,7 @@ void Animator::BindCurves() {
   curveBinding_.assign(def_->clips.size(), {});
   for (size_t c = 0; c < def_->clips.size(); ++c) {
     for (const auto& curve : def_->clips[c].curves) {
-      Transform* t = curve.path.empty() ? &transform() : transform().Find(curve.path);
+      Transform* t = BindTarget(curve);
       int index = -1;
       if (!t) {
         LogOnce("bind/" + def_->name + "/" + name() + "/" + curve.path,
@@ -209,6 +212,13 @@ void Animator::BindCurves() {
           b.restPosition = t->localPosition();
           b.restRotation = t->localRotation();
           b.restScale = t->localScale();
+          for (const auto& ld : def_->layers) {
+            bool in = ld.mask.empty();
+            for (Transform* up = t; !in && up && up != &transform(); up = up->parent())
+              in = std::find(ld.mask.begin(), ld.mask.end(), up->gameObject()->name) !=
+                   ld.mask.end();
+            b.inLayer.push_back(in ? 1 : 0);
+          }
           bound_.push_back(b);
           index = int(bound_.size()) - 1;
         }
@@ -220,6 +230,19 @@ void Animator::BindCurves() {
       curveBinding_[c].push_back(index);
     }
   }
+}
+
+// A model's clip names paths below the skinned renderer made of that model's skin, which
+// may sit on this object or below it (its bones are made here if it has not woken yet).
+Transform* Animator::BindTarget(const anim::Curve& curve) {
+  if (curve.path.empty()) return &transform();
+  if (Transform* t = transform().Find(curve.path)) return t;
+  if (!curve.model) return nullptr;
+  for (SkinnedMeshRenderer* r : gameObject()->GetComponentsInChildren<SkinnedMeshRenderer>(true)) {
+    r->EnsureBones();
+    if (Transform* t = r->transform().Find(curve.path)) return t;
+  }
+  return nullptr;
 }
 
 bool Animator::isInitialized() const {
@@ -255,6 +278,30 @@ std::string Animator::currentStateName(int layer) const {
 float Animator::normalizedTime(int layer) const {
   return Info(layer).normalizedTime;
 }
+bool Animator::IsInTransition(int layer) const {
+  return def_ && layer >= 0 && layer < int(layers_.size()) && layers_[size_t(layer)].from >= 0;
+}
+
+float Animator::GetTransitionWeight(int layer) const {
+  if (!IsInTransition(layer)) return 1;
+  const LayerState& ls = layers_[size_t(layer)];
+  return std::clamp(ls.fade / ls.fadeDuration, 0.0f, 1.0f);
+}
+
+std::string Animator::previousStateName(int layer) const {
+  if (!IsInTransition(layer)) return "";
+  return def_->layers[size_t(layer)].states[size_t(layers_[size_t(layer)].from)].name;
+}
+
+float Animator::GetLayerWeight(int layer) const {
+  return def_ && layer >= 0 && layer < int(layers_.size()) ? layers_[size_t(layer)].weight : 0;
+}
+
+void Animator::SetLayerWeight(int layer, float weight) {
+  if (!def_ || layer < 0 || layer >= int(layers_.size())) return;
+  layers_[size_t(layer)].weight = std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 1.0f;
+}
+
 int Animator::layerCount() const {
   return def_ ? int(def_->layers.size()) : 0;
 }
@@ -293,6 +340,14 @@ void Animator::Switch(int layer, int to, float offset, const anim::TransitionDef
   CallHooks(layer, 2);
   if (!initialized_) return;
   LayerState& ls = layers_[size_t(layer)];
+  if (by && by->duration > 0) {
+    ls.from = ls.state;
+    ls.fromNorm = ls.norm;
+    ls.fade = 0;
+    ls.fadeDuration = by->duration;
+  } else {
+    ls.from = -1;
+  }
   ls.state = to;
   ls.norm = std::max(0.0f, offset);
   ls.fresh = true;
@@ -373,6 +428,13 @@ void Animator::Evaluate(float deltaTime) {
     LayerState& ls = layers_[size_t(l)];
     const auto& s = ld.states[size_t(ls.state)];
     float rate = s.speed * (s.speedParam >= 0 ? params_[size_t(s.speedParam)].f : 1.0f);
+    if (ls.from >= 0) {
+      const auto& fs = ld.states[size_t(ls.from)];
+      float fromRate = fs.speed * (fs.speedParam >= 0 ? params_[size_t(fs.speedParam)].f : 1.0f);
+      ls.fromNorm += dt * fromRate / fs.length;
+      ls.fade += dt;
+      if (ls.fade >= ls.fadeDuration) ls.from = -1;
+    }
     const float prev = ls.norm;
     const bool fresh = ls.fresh;
     ls.norm = prev + dt * rate / s.length;
@@ -424,17 +486,52 @@ void Animator::Play(const std::string& stateName, int layer, float normalizedTim
 
 namespace {
 template <class Sample>
-void SampleKeys(const std::vector<anim::Keyframe>& keys, float t, Sample&& sample) {
+void SampleKeys(const anim::Curve& curve, float t, Sample&& sample) {
+  const auto& keys = curve.keys;
   if (t <= keys.front().time) return sample(keys.front(), keys.front(), 0.0f);
   if (t >= keys.back().time) return sample(keys.back(), keys.back(), 0.0f);
-  size_t i = 1;
-  while (keys[i].time < t) ++i;
-  const auto& a = keys[i - 1];
-  const auto& b = keys[i];
+  if (curve.step) {
+    // The last key at or before t holds until the next.
+    auto at = std::upper_bound(keys.begin(), keys.end(), t,
+                               [](float x, const anim::Keyframe& k) { return x < k.time; });
+    return sample(*(at - 1), *(at - 1), 0.0f);
+  }
+  auto it = std::lower_bound(keys.begin(), keys.end(), t,
+                             [](const anim::Keyframe& k, float x) { return k.time < x; });
+  const auto& a = *(it - 1);
+  const auto& b = *it;
   float span = b.time - a.time;
   sample(a, b, span > 0 ? (t - a.time) / span : 1.0f);
 }
 }  // namespace
+
+void Animator::SampleClip(int clipIndex, float n, bool loop, std::vector<Sampled>& out) const {
+  const auto& clip = def_->clips[size_t(clipIndex)];
+  float local = loop ? n - std::floor(n) : std::clamp(n, 0.0f, 1.0f);
+  float t = local * clip.length;
+  for (size_t c = 0; c < clip.curves.size(); ++c) {
+    int bi = curveBinding_[size_t(clipIndex)][c];
+    if (bi < 0) continue;
+    Sampled& o = out[size_t(bi)];
+    const auto& curve = clip.curves[c];
+    SampleKeys(curve, t, [&](const anim::Keyframe& a, const anim::Keyframe& b, float u) {
+      switch (curve.property) {
+        case anim::CurveProperty::Position:
+          o.position = glm::mix(a.value, b.value, u);
+          o.has |= 1;
+          break;
+        case anim::CurveProperty::Rotation:
+          o.rotation = glm::slerp(a.rotation, b.rotation, u);
+          o.has |= 2;
+          break;
+        case anim::CurveProperty::Scale:
+          o.scale = glm::mix(a.value, b.value, u);
+          o.has |= 4;
+          break;
+      }
+    });
+  }
+}
 
 void Animator::Pose() {
   if (bound_.empty()) return;
@@ -445,33 +542,49 @@ void Animator::Pose() {
     if (b.rotation) go->transform().setLocalRotation(b.restRotation);
     if (b.scale) go->transform().setLocalScale(b.restScale);
   }
+  toPose_.resize(bound_.size());
+  fromPose_.resize(bound_.size());
   for (size_t l = 0; l < layers_.size(); ++l) {
-    const auto& s = def_->layers[l].states[size_t(layers_[l].state)];
-    if (s.clip < 0) continue;
-    const auto& clip = def_->clips[size_t(s.clip)];
-    float n = layers_[l].norm;
-    float local = s.loop ? n - std::floor(n) : std::clamp(n, 0.0f, 1.0f);
-    float t = local * clip.length;
-    for (size_t c = 0; c < clip.curves.size(); ++c) {
-      int bi = curveBinding_[size_t(s.clip)][c];
-      if (bi < 0) continue;
-      GameObject* go = bound_[size_t(bi)].target.get();
+    const LayerState& ls = layers_[l];
+    const auto& ld = def_->layers[l];
+    const auto& s = ld.states[size_t(ls.state)];
+    const int fromClip = ls.from >= 0 ? ld.states[size_t(ls.from)].clip : -1;
+    if ((s.clip < 0 && fromClip < 0) || ls.weight <= 0) continue;
+    for (auto& p : toPose_) p.has = 0;
+    for (auto& p : fromPose_) p.has = 0;
+    if (s.clip >= 0) SampleClip(s.clip, ls.norm, s.loop, toPose_);
+    if (fromClip >= 0)
+      SampleClip(fromClip, ls.fromNorm, ld.states[size_t(ls.from)].loop, fromPose_);
+    // The current state's share; what a state leaves alone keeps the pose below.
+    const float w = GetTransitionWeight(int(l));
+    const bool fading = ls.from >= 0 && w < 1;
+    const float lw = ls.weight;
+    for (size_t bi = 0; bi < bound_.size(); ++bi) {
+      const Sampled& to = toPose_[bi];
+      const Sampled& from = fromPose_[bi];
+      const uint8_t has = to.has | (fading ? from.has : 0);
+      if (!has || !bound_[bi].inLayer[l]) continue;
+      GameObject* go = bound_[bi].target.get();
       if (!go) continue;
       Transform& tr = go->transform();
-      const auto& curve = clip.curves[c];
-      SampleKeys(curve.keys, t, [&](const anim::Keyframe& a, const anim::Keyframe& b, float u) {
-        switch (curve.property) {
-          case anim::CurveProperty::Position:
-            tr.setLocalPosition(glm::mix(a.value, b.value, u));
-            break;
-          case anim::CurveProperty::Rotation:
-            tr.setLocalRotation(glm::slerp(a.rotation, b.rotation, u));
-            break;
-          case anim::CurveProperty::Scale:
-            tr.setLocalScale(glm::mix(a.value, b.value, u));
-            break;
-        }
-      });
+      if (has & 1) {
+        const vec3 below = tr.localPosition();
+        vec3 v = to.has & 1 ? to.position : below;
+        if (fading) v = glm::mix(from.has & 1 ? from.position : below, v, w);
+        tr.setLocalPosition(lw < 1 ? glm::mix(below, v, lw) : v);
+      }
+      if (has & 2) {
+        const quat below = tr.localRotation();
+        quat v = to.has & 2 ? to.rotation : below;
+        if (fading) v = glm::slerp(from.has & 2 ? from.rotation : below, v, w);
+        tr.setLocalRotation(lw < 1 ? glm::slerp(below, v, lw) : v);
+      }
+      if (has & 4) {
+        const vec3 below = tr.localScale();
+        vec3 v = to.has & 4 ? to.scale : below;
+        if (fading) v = glm::mix(from.has & 4 ? from.scale : below, v, w);
+        tr.setLocalScale(lw < 1 ? glm::mix(below, v, lw) : v);
+      }
     }
   }
 }

@@ -12,7 +12,11 @@
 // transforms its clips animate (transforms a clip animates but the current one does not
 // go back to their pose at start), and then runs the inverse-kinematics pass of the
 // layers that ask for it. Triggers stay set until a transition that tests them fires,
-// or ResetTrigger. Transitions are instant: there is no cross-fade.
+// or ResetTrigger. A transition with a duration cross-fades: the state left keeps its clip
+// playing (no hooks, no events) while its weight falls from 1 to 0 and the new state's rises,
+// the two always summing to 1; a transition taken during a fade starts a new fade from the
+// state being left (the older one drops out). Layers pose in order, each over the ones below
+// by its weight, a masked layer only on its joints' subtrees.
 //
 // Enabling the animator (or activating its object) starts the default states; disabling
 // it ends every state's pass (the state hooks get their exit) and, on the next enable,
@@ -22,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +84,17 @@ class Animator : public Behaviour {
   AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
   std::string currentStateName(int layer = 0) const;
   float normalizedTime(int layer = 0) const;
-  bool IsInTransition(int layer) const { return false; }
+  // True while the layer cross-fades from the state it left to its current state.
+  bool IsInTransition(int layer) const;
+  // The current state's share of the layer's pose: 0 to 1 through a fade, the state left
+  // having the rest; 1 outside one.
+  float GetTransitionWeight(int layer) const;
+  // The state a fade is leaving ("" outside one).
+  std::string previousStateName(int layer = 0) const;
+  // How much of the layer's pose shows over the layers below (the controller's weight at
+  // start); 0 to 1.
+  float GetLayerWeight(int layer) const;
+  void SetLayerWeight(int layer, float weight);
   int layerCount() const;
   // Jumps to a state (its pass starts at `normalizedTime`); unknown names are logged.
   void Play(const std::string& stateName, int layer = 0, float normalizedTime = 0);
@@ -139,6 +154,10 @@ class Animator : public Behaviour {
   struct LayerState {
     int state = 0;
     float norm = 0;
+    int from = -1;  // the state a cross-fade leaves; -1 outside one
+    float fromNorm = 0;
+    float fade = 0, fadeDuration = 0;  // seconds
+    float weight = 1;
     bool fresh = true;  // entered since the last evaluation: its start counts as passed
     std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours;  // per state
   };
@@ -148,6 +167,13 @@ class Animator : public Behaviour {
     quat restRotation{1, 0, 0, 0};
     vec3 restScale{1};
     bool position = false, rotation = false, scale = false;  // animated properties
+    std::vector<char> inLayer;                               // per layer: inside its mask
+  };
+  struct Sampled {
+    vec3 position{0};
+    quat rotation{1, 0, 0, 0};
+    vec3 scale{1};
+    uint8_t has = 0;  // 1 position, 2 rotation, 4 scale
   };
   struct IKGoal {
     vec3 position{0};
@@ -168,6 +194,8 @@ class Animator : public Behaviour {
   void FireEvents(int layer, float prev, float cur, bool inclusive);
   void BindCurves();
   void Pose();
+  void SampleClip(int clip, float norm, bool loop, std::vector<Sampled>& out) const;
+  Transform* BindTarget(const anim::Curve& curve);
   void RunIK();
   AnimatorStateInfo Info(int layer) const;
 
@@ -179,6 +207,7 @@ class Animator : public Behaviour {
   bool initialized_ = false;
   std::vector<Bound> bound_;
   std::vector<std::vector<int>> curveBinding_;  // per clip, per curve: index into bound_
+  std::vector<Sampled> fromPose_, toPose_;      // scratch of Pose
   std::array<IKGoal, 4> ik_{};
   std::vector<std::pair<int, std::pair<int, float>>> pendingPlays_;  // layer, state, time
   bool evaluating_ = false;

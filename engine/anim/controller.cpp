@@ -9,6 +9,7 @@
 #include "engine/anim/state_behaviour.hpp"
 #include "engine/core/codec.hpp"
 #include "engine/platform/paths.hpp"
+#include "engine/render/mesh.hpp"
 
 namespace eng::anim {
 
@@ -170,6 +171,66 @@ struct Reader {
     c.clips.push_back(std::move(clip));
   }
 
+  // "models/Soldier.gltf#walk": the model's animation as a clip of its skeleton's transforms.
+  int ModelClip(const std::string& ref, const std::string& where, ControllerDef& c) {
+    const size_t hash = ref.rfind('#');
+    std::string file = ref.substr(0, hash);
+    const std::string anim = ref.substr(hash + 1);
+    if (file.starts_with("content/")) file = file.substr(8);
+    const std::string cw = where + ": clip \"" + ref + "\"";
+    std::string error;
+    render::MeshPtr mesh = render::FindMesh(file, &error);
+    if (!mesh) {
+      Problem(cw, error);
+      return -1;
+    }
+    if (!mesh->skin) {
+      Problem(cw, file + " has no skin to animate");
+      return -1;
+    }
+    const render::Skin& skin = *mesh->skin;
+    const int at = skin.FindClip(anim);
+    if (at < 0) {
+      for (const auto& [name, why] : skin.refusedClips)
+        if (name == anim) {
+          Problem(cw, file + ": animation \"" + anim + "\" " + why);
+          return -1;
+        }
+      std::string names;
+      for (const auto& k : skin.clips) {
+        if (!names.empty()) names += ", ";
+        names += k.name;
+      }
+      Problem(cw, file + " has no animation \"" + anim +
+                      "\" (it has: " + (names.empty() ? "none" : names) + ")");
+      return -1;
+    }
+    const render::SkinClip& sc = skin.clips[size_t(at)];
+    ClipDef clip;
+    clip.name = ref;
+    clip.length = sc.length > 0 ? sc.length : 1.0f / 30;
+    for (const render::SkinChannel& ch : sc.channels) {
+      Curve curve;
+      curve.path = skin.nodes[size_t(ch.node)].path;
+      curve.model = true;
+      curve.step = ch.step;
+      curve.property = ch.property == render::ChannelProperty::Translation ? CurveProperty::Position
+                       : ch.property == render::ChannelProperty::Rotation  ? CurveProperty::Rotation
+                                                                           : CurveProperty::Scale;
+      for (size_t k = 0; k < ch.times.size(); ++k) {
+        Keyframe key;
+        key.time = ch.times[k];
+        const vec4& v = ch.values[k];
+        key.value = vec3(v);
+        if (curve.property == CurveProperty::Rotation) key.rotation = quat(v.w, v.x, v.y, v.z);
+        curve.keys.push_back(key);
+      }
+      clip.curves.push_back(std::move(curve));
+    }
+    c.clips.push_back(std::move(clip));
+    return int(c.clips.size()) - 1;
+  }
+
   bool Transition(const Json& j, const std::string& where, const LayerDef& layer,
                   const ControllerDef& c, bool anyState, TransitionDef& t) {
     if (!j.is_object()) {
@@ -192,6 +253,11 @@ struct Reader {
     Bool(j, "hasExitTime", t.hasExitTime, where);
     Number(j, "exitTime", t.exitTime, where);
     Number(j, "offset", t.offset, where);
+    Number(j, "duration", t.duration, where);
+    if (!(t.duration >= 0)) {
+      Problem(where, "\"duration\" must be 0 or more seconds");
+      t.duration = 0;
+    }
     Bool(j, "canTransitionToSelf", t.canTransitionToSelf, where);
     if (!anyState && j.contains("canTransitionToSelf"))
       Problem(where, "\"canTransitionToSelf\" is for any-state transitions");
@@ -278,8 +344,25 @@ struct Reader {
     LayerDef layer;
     String(j, "name", layer.name, where);
     if (!layer.name.empty()) where = "layer \"" + layer.name + "\"";
-    Keys(j, where, {"name", "defaultState", "ikPass", "states", "anyState"});
+    Keys(j, where, {"name", "defaultState", "ikPass", "weight", "mask", "states", "anyState"});
     Bool(j, "ikPass", layer.ikPass, where);
+    Number(j, "weight", layer.weight, where);
+    if (!(layer.weight >= 0 && layer.weight <= 1)) {
+      Problem(where, "\"weight\" must be between 0 and 1");
+      layer.weight = 1;
+    }
+    if (j.contains("mask")) {
+      const Json& mj = j["mask"];
+      bool ok = mj.is_array();
+      for (size_t i = 0; ok && i < mj.size(); ++i) {
+        ok = mj[i].is_string() && !mj[i].get<std::string>().empty();
+        if (ok) layer.mask.push_back(mj[i].get<std::string>());
+      }
+      if (!ok) {
+        Problem(where, "\"mask\" must be a list of joint names");
+        layer.mask.clear();
+      }
+    }
     const Json& states = j.contains("states") ? j["states"] : Json();
     if (!states.is_array() || states.empty()) {
       Problem(where, "needs a non-empty \"states\" list");
@@ -309,7 +392,10 @@ struct Reader {
       std::string clipName;
       if (String(sj, "clip", clipName, sw)) {
         s.clip = c.FindClip(clipName);
-        if (s.clip < 0) Problem(sw, "unknown clip \"" + clipName + "\"");
+        if (s.clip < 0 && clipName.find('#') != std::string::npos)
+          s.clip = ModelClip(clipName, sw, c);
+        else if (s.clip < 0)
+          Problem(sw, "unknown clip \"" + clipName + "\"");
       }
       if (s.clip >= 0) s.length = c.clips[size_t(s.clip)].length;
       if (Number(sj, "length", s.length, sw) && !(s.length > 0)) {

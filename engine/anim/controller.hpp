@@ -6,11 +6,14 @@
 //                  {"name": "AnimState", "type": "int", "default": 0}],   // float|int|bool|trigger
 //   "layers": [{
 //     "name": "Base", "defaultState": "Idle", "ikPass": false,
+//     "weight": 1,                 // how much of this layer's pose shows over the ones below
+//     "mask": ["Spine"],           // optional: the joints (and their subtrees) it drives
 //     "states": [{
 //       "name": "Fire", "length": 0.15, "loop": false, "speed": 1, "speedParameter": "",
 //       "clip": "Kick",                       // optional, from "clips"; its length is the default
+//                                             // or "models/Soldier.gltf#walk": a model's animation
 //       "behaviours": ["GrenadeStateExit"],   // state hooks registered by the game
-//       "transitions": [{"to": "Idle", "hasExitTime": true, "exitTime": 1,
+//       "transitions": [{"to": "Idle", "hasExitTime": true, "exitTime": 1, "duration": 0.25,
 //                        "conditions": [{"parameter": "AnimState", "mode": "equals", "threshold":
 //                        2}]}]
 //     }],
@@ -27,6 +30,13 @@
 // "equals" / "notEqual" (int). Rotation keys are Euler degrees. A transition fires when
 // all its conditions hold and, with an exit time, once the state's normalised time has
 // reached it (in a looping state: each time it passes exitTime + k, k = 0, 1, ...).
+//
+// A transition's "duration" (seconds, default 0: an instant switch) cross-fades: the state
+// left keeps playing while its pose hands over to the new one's, the weights summing to 1.
+// A model's animation ("<model path in the content folder>#<animation name>", a leading
+// "content/" allowed) moves the child transforms a SkinnedMeshRenderer made of that model's
+// skin, found below the animator's object. A layer with a "mask" drives only the named
+// joints and what hangs below them; its "weight" blends its pose over the layers below.
 #pragma once
 
 #include <filesystem>
@@ -66,6 +76,7 @@ struct TransitionDef {
   bool hasExitTime = false;
   float exitTime = 1;
   float offset = 0;                 // normalised time the target state starts at
+  float duration = 0;               // seconds of cross-fade; 0 switches at once
   bool canTransitionToSelf = true;  // any-state transitions only
 };
 
@@ -79,6 +90,8 @@ struct Curve {
   std::string path;  // child path from the animator's object; "" = the object itself
   CurveProperty property = CurveProperty::Position;
   std::vector<Keyframe> keys;  // sorted by time
+  bool step = false;           // holds each key until the next (else linear)
+  bool model = false;          // from a model: its path is below a skinned renderer
 };
 
 struct ClipEvent {
@@ -109,6 +122,8 @@ struct LayerDef {
   std::string name;
   int defaultState = 0;
   bool ikPass = false;
+  float weight = 1;
+  std::vector<std::string> mask;  // joint names; empty: everything
   std::vector<StateDef> states;
   std::vector<TransitionDef> anyState;
   int FindState(const std::string& n) const;

@@ -45,6 +45,135 @@ void Renderer::SetSharedMaterial(render::MaterialPtr m) {
   own_.reset();
 }
 
+// ---- skinned meshes -----------------------------------------------------------------------
+
+render::MeshPtr SkinnedMeshRenderer::sharedMesh() const {
+  if (custom_) return resolved_;
+  if (!resolved_ || resolvedName_ != mesh) {
+    resolved_ = mesh.empty() ? nullptr : render::FindMesh(mesh);
+    resolvedName_ = mesh;
+  }
+  return resolved_;
+}
+
+void SkinnedMeshRenderer::SetMesh(render::MeshPtr m) {
+  resolved_ = std::move(m);
+  custom_ = true;
+}
+
+void SkinnedMeshRenderer::EnsureBones() {
+  render::MeshPtr m = sharedMesh();
+  const render::Skin* skin = m ? m->skin.get() : nullptr;
+  bool whole = skin == bonesOf_ && nodes_.size() == (skin ? skin->nodes.size() : 0);
+  for (const auto& n : nodes_) whole = whole && n;
+  if (whole) return;
+  nodes_.clear();
+  bonesOf_ = skin;
+  if (!skin) return;
+  for (const render::SkinNode& sn : skin->nodes) {
+    GameObject* parentObject = sn.parent >= 0 ? nodes_[size_t(sn.parent)].get() : gameObject();
+    Transform* parent = parentObject ? &parentObject->transform() : &transform();
+    Transform* t = nullptr;
+    for (Transform* c : parent->children())
+      if (c->gameObject()->name == sn.name) {
+        t = c;
+        break;
+      }
+    if (!t) {
+      GameObject* go = world().CreateObject(sn.name, parent);
+      go->layer = gameObject()->layer;
+      t = &go->transform();
+      t->setLocalPosition(sn.position);
+      t->setLocalRotation(sn.rotation);
+      t->setLocalScale(sn.scale);
+    }
+    nodes_.push_back(t->gameObject()->ref());
+  }
+}
+
+std::vector<Transform*> SkinnedMeshRenderer::bones() {
+  EnsureBones();
+  std::vector<Transform*> out;
+  if (!bonesOf_) return out;
+  for (int n : bonesOf_->joints) {
+    GameObject* go = nodes_[size_t(n)].get();
+    out.push_back(go ? &go->transform() : nullptr);
+  }
+  return out;
+}
+
+void SkinnedMeshRenderer::JointMatrices(std::vector<glm::mat4>& out) {
+  EnsureBones();
+  out.clear();
+  if (!bonesOf_) return;
+  const glm::mat4 toLocal = transform().worldToLocal();
+  for (size_t j = 0; j < bonesOf_->joints.size(); ++j) {
+    GameObject* go = nodes_[size_t(bonesOf_->joints[j])].get();
+    // A destroyed joint leaves its vertices in the bind pose.
+    out.push_back(go ? toLocal * go->transform().localToWorld() * bonesOf_->inverseBind[j]
+                     : glm::mat4(1));
+  }
+}
+
+void SkinnedMeshRenderer::WorldBounds(vec3& centre, float& radius) {
+  render::MeshPtr m = sharedMesh();
+  const glm::mat4 world = transform().localToWorld();
+  auto maxScale = [](const glm::mat4& x) {
+    return std::max({glm::length(vec3(x[0])), glm::length(vec3(x[1])), glm::length(vec3(x[2]))});
+  };
+  if (!m) {
+    centre = transform().position();
+    radius = 0;
+    return;
+  }
+  std::vector<glm::mat4> joints;
+  JointMatrices(joints);
+  if (joints.empty() || !bonesOf_ || bonesOf_->jointReach.size() != joints.size()) {
+    vec3 lc = (m->boundsMin + m->boundsMax) * 0.5f;
+    centre = vec3(world * vec4(lc, 1));
+    radius = glm::length(m->boundsMax - m->boundsMin) * 0.5f * maxScale(world);
+    return;
+  }
+  // Each joint's vertices lie within its reach of the joint: a box round those spheres, and
+  // the unbent mesh for vertices no joint moves.
+  vec3 lo = m->boundsMin, hi = m->boundsMax;
+  bool any = false;
+  for (size_t j = 0; j < joints.size(); ++j) {
+    const float reach = bonesOf_->jointReach[j];
+    if (reach <= 0) continue;
+    const glm::mat4 at = joints[j] * glm::inverse(bonesOf_->inverseBind[j]);
+    const vec3 p = vec3(at[3]);
+    const float r = reach * maxScale(at);
+    if (!any) lo = p - r, hi = p + r;
+    lo = glm::min(lo, p - r);
+    hi = glm::max(hi, p + r);
+    any = true;
+  }
+  if (any && m->weights.size() == m->positions.size()) {
+    for (size_t v = 0; v < m->weights.size(); ++v)
+      if (m->weights[v] == vec4(0)) {
+        lo = glm::min(lo, m->positions[v]);
+        hi = glm::max(hi, m->positions[v]);
+      }
+  }
+  centre = vec3(world * vec4((lo + hi) * 0.5f, 1));
+  radius = glm::length(hi - lo) * 0.5f * maxScale(world);
+}
+
+void SkinnedMeshRenderer::BakeMesh(render::Mesh& out) {
+  render::MeshPtr m = sharedMesh();
+  out = render::Mesh{};
+  if (!m) return;
+  std::vector<glm::mat4> joints;
+  JointMatrices(joints);
+  out.name = m->name;
+  out.uvs = m->uvs;
+  out.indices = m->indices;
+  render::SkinMesh(*m, joints, out.positions, &out.normals);
+  out.RecalculateBounds();
+  out.id = render::NextMeshId();
+}
+
 void LineRenderer::SetPosition(int index, const vec3& p) {
   if (index >= 0 && index < positionCount()) positions[index] = p;
 }

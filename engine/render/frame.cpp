@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_access.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
 
@@ -32,14 +33,34 @@ struct Frustum {
 };
 
 struct Drawable {
-  const MeshRenderer* renderer;
+  const Renderer* renderer;
   MeshPtr mesh;
   MaterialPtr material;
   glm::mat4 model;
   vec3 centre;
   float radius;
   int layer;
+  std::vector<vec4> jointRows;  // skinned: drawn alone, never merged
 };
+
+void AddSkinned(World& world, std::vector<Drawable>& drawables) {
+  std::vector<glm::mat4> joints;
+  for (SkinnedMeshRenderer* r : world.FindObjectsOfType<SkinnedMeshRenderer>()) {
+    if (!r->enabled()) continue;
+    MeshPtr mesh = r->sharedMesh();
+    if (!mesh || mesh->indices.empty()) continue;
+    Drawable d{r,  mesh, r->drawnMaterial(),     r->transform().localToWorld(),
+               {}, 0,    r->gameObject()->layer, {}};
+    r->WorldBounds(d.centre, d.radius);
+    r->JointMatrices(joints);
+    if (mesh->skin && joints.size() <= size_t(kMaxSkinJoints)) {
+      d.jointRows.reserve(joints.size() * 3);
+      for (const glm::mat4& j : joints)
+        for (int row = 0; row < 3; ++row) d.jointRows.push_back(glm::row(j, row));
+    }
+    drawables.push_back(std::move(d));
+  }
+}
 
 MaterialPtr ParticleMaterial() {
   static MaterialPtr m = [] {
@@ -179,8 +200,8 @@ std::vector<Drawable> CollectDrawables(World& world) {
     MeshFilter* mf = r->GetComponent<MeshFilter>();
     MeshPtr mesh = mf && mf->enabled() ? mf->sharedMesh() : nullptr;
     if (!mesh || mesh->indices.empty()) continue;
-    Drawable d{r,  mesh, r->drawnMaterial(),    r->transform().localToWorld(),
-               {}, 0,    r->gameObject()->layer};
+    Drawable d{r,  mesh, r->drawnMaterial(),     r->transform().localToWorld(),
+               {}, 0,    r->gameObject()->layer, {}};
     vec3 lc = (mesh->boundsMin + mesh->boundsMax) * 0.5f;
     float lr = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f;
     float s = std::max({glm::length(vec3(d.model[0])), glm::length(vec3(d.model[1])),
@@ -189,6 +210,7 @@ std::vector<Drawable> CollectDrawables(World& world) {
     d.radius = lr * s;
     drawables.push_back(std::move(d));
   }
+  AddSkinned(world, drawables);
   return drawables;
 }
 
@@ -209,8 +231,12 @@ void PlanShadows(const Camera* main, const vec3& eye, const std::vector<Drawable
   for (const Drawable& d : drawables) {
     if (!d.renderer->castShadows || d.material->blended() || !box.Sphere(d.centre, d.radius))
       continue;
+    if (!d.jointRows.empty()) {
+      f.shadowCasters.push_back(InstanceBatch{d.mesh, d.material, {d.model}, 0, d.jointRows});
+      continue;
+    }
     auto [it, fresh] = byMesh.emplace(d.mesh->id, f.shadowCasters.size());
-    if (fresh) f.shadowCasters.push_back(InstanceBatch{d.mesh, d.material, {}, 0});
+    if (fresh) f.shadowCasters.push_back(InstanceBatch{d.mesh, d.material, {}, 0, {}});
     f.shadowCasters[it->second].models.push_back(d.model);
   }
 }
@@ -229,12 +255,16 @@ void AddMeshBatches(const Camera& cam, const Frustum& fr, const std::vector<Draw
   for (const Drawable& d : drawables) {
     if (!InMask(cam.cullingMask, d.layer) || !fr.Sphere(d.centre, d.radius)) continue;
     if (d.material->blended()) {
-      v.blended.push_back(
-          InstanceBatch{d.mesh, d.material, {d.model}, glm::length(d.centre - v.position)});
+      v.blended.push_back(InstanceBatch{
+          d.mesh, d.material, {d.model}, glm::length(d.centre - v.position), d.jointRows});
+      continue;
+    }
+    if (!d.jointRows.empty()) {
+      v.opaque.push_back(InstanceBatch{d.mesh, d.material, {d.model}, 0, d.jointRows});
       continue;
     }
     auto [it, fresh] = index.emplace(std::make_pair(d.mesh->id, d.material->id()), v.opaque.size());
-    if (fresh) v.opaque.push_back(InstanceBatch{d.mesh, d.material, {}, 0});
+    if (fresh) v.opaque.push_back(InstanceBatch{d.mesh, d.material, {}, 0, {}});
     v.opaque[it->second].models.push_back(d.model);
   }
   std::stable_sort(v.blended.begin(), v.blended.end(),

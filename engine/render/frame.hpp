@@ -21,6 +21,9 @@ struct InstanceBatch {
   MaterialPtr material;
   std::vector<glm::mat4> models;
   float depth = 0;  // distance from the camera, for blended ones
+  // A skinned mesh (one model): three rows of each joint's affine matrix, the shader's
+  // joint array. Empty for every other batch.
+  std::vector<vec4> jointRows;
 };
 
 struct QuadVertex {

@@ -19,6 +19,33 @@ namespace {
 
 // ---- shaders -----------------------------------------------------------------------------
 
+// Linear blend skinning for the vertex stages. Joint matrices are affine, so three rows each:
+// 64 joints take 192 vectors, inside the 256 every ES 3 vertex stage has.
+const char* kSkinFn = R"(
+layout(location = 8) in vec4 aJoints;
+layout(location = 9) in vec4 aWeights;
+uniform int uSkinned;
+uniform vec4 uJoints[192];
+// Rows of the vertex's blended joint matrix; the identity for unskinned vertices.
+void SkinRows(out vec4 r0, out vec4 r1, out vec4 r2) {
+  r0 = vec4(1.0, 0.0, 0.0, 0.0);
+  r1 = vec4(0.0, 1.0, 0.0, 0.0);
+  r2 = vec4(0.0, 0.0, 1.0, 0.0);
+  if (uSkinned == 0 || dot(aWeights, vec4(1.0)) <= 0.0) return;
+  ivec4 j = ivec4(aJoints) * 3;
+  r0 = aWeights.x * uJoints[j.x] + aWeights.y * uJoints[j.y] + aWeights.z * uJoints[j.z] +
+       aWeights.w * uJoints[j.w];
+  r1 = aWeights.x * uJoints[j.x + 1] + aWeights.y * uJoints[j.y + 1] +
+       aWeights.z * uJoints[j.z + 1] + aWeights.w * uJoints[j.w + 1];
+  r2 = aWeights.x * uJoints[j.x + 2] + aWeights.y * uJoints[j.y + 2] +
+       aWeights.z * uJoints[j.z + 2] + aWeights.w * uJoints[j.w + 2];
+}
+vec3 SkinPoint(vec4 r0, vec4 r1, vec4 r2, vec3 p) {
+  vec4 h = vec4(p, 1.0);
+  return vec3(dot(r0, h), dot(r1, h), dot(r2, h));
+}
+)";
+
 const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -35,9 +62,11 @@ out vec2 vUV;
 out vec4 vShadow;
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
-  vec4 wp = m * vec4(aPos, 1.0);
+  vec4 r0, r1, r2;
+  SkinRows(r0, r1, r2);
+  vec4 wp = m * vec4(SkinPoint(r0, r1, r2, aPos), 1.0);
   vPos = wp.xyz;
-  vNormal = mat3(m) * aNormal;
+  vNormal = mat3(m) * vec3(dot(r0.xyz, aNormal), dot(r1.xyz, aNormal), dot(r2.xyz, aNormal));
   vUV = aUV;
   vShadow = uShadowVP * wp;
   gl_Position = uViewProj * wp;
@@ -68,6 +97,9 @@ uniform vec3 uEmission;
 uniform int uLit;
 uniform int uTextured;
 uniform sampler2D uTex;
+uniform int uBumped;
+uniform sampler2D uBump;
+uniform float uTiling;  // metres per repeat, mapped by world position; 0: the mesh's UVs
 uniform vec3 uAmbient;
 // LIGHTS and SHADOWS are set per program: a loop of known length costs far less per pixel.
 uniform vec4 uLightPos[LIGHTS + 1];    // xyz: direction towards the light, or position; w: 0 dir, 1 point, 2 spot
@@ -89,12 +121,38 @@ float Shadow() {
   return s * 0.25;
 }
 #endif
+// Level boxes are scaled freely: projecting the picture on the face's main axis keeps the
+// bricks one size on every wall, and pictures stay upright on vertical faces.
+vec2 SurfaceUV(vec3 n) {
+  if (uTiling <= 0.0) return vec2(vUV.x, 1.0 - vUV.y);
+  vec3 a = abs(n);
+  vec2 w = a.x > a.y && a.x > a.z ? vec2(vPos.z, -vPos.y)
+         : a.y > a.z              ? vPos.xz
+                                  : vec2(vPos.x, -vPos.y);
+  return w / uTiling;
+}
+// The tangent frame from screen derivatives, so meshes need no tangents: the surface
+// gradients of u and v, signed so mirrored or left-handed faces bend the right way.
+vec3 Bumped(vec3 n, vec2 uv) {
+  vec3 dp1 = dFdx(vPos), dp2 = dFdy(vPos);
+  vec2 du1 = dFdx(uv), du2 = dFdy(uv);
+  vec3 p2 = cross(dp2, n), p1 = cross(n, dp1);
+  vec3 t = p2 * du1.x + p1 * du2.x;
+  vec3 b = p2 * du1.y + p1 * du2.y;
+  float m = max(dot(t, t), dot(b, b));
+  if (m < 1e-24) return n;
+  float k = inversesqrt(m) * (dot(dp1, p2) < 0.0 ? -1.0 : 1.0);
+  vec3 s = texture(uBump, uv).xyz * 2.0 - 1.0;
+  return normalize(t * (k * s.x) + b * (k * s.y) + n * s.z);
+}
 void main() {
+  vec3 n = normalize(vNormal);
+  vec2 uv = SurfaceUV(n);
   vec4 base = uColor;
-  if (uTextured == 1) base *= texture(uTex, vec2(vUV.x, 1.0 - vUV.y));
+  if (uTextured == 1) base *= texture(uTex, uv);
   vec3 c = base.rgb;
   if (uLit == 1) {
-    vec3 n = normalize(vNormal);
+    if (uBumped == 1) n = Bumped(n, uv);
     vec3 v = normalize(uEye - vPos);
     vec3 light = uAmbient;
     for (int i = 0; i < LIGHTS; ++i) {
@@ -202,7 +260,11 @@ layout(location = 5) in vec4 aM1;
 layout(location = 6) in vec4 aM2;
 layout(location = 7) in vec4 aM3;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0)); }
+void main() {
+  vec4 r0, r1, r2;
+  SkinRows(r0, r1, r2);
+  gl_Position = uViewProj * (mat4(aM0, aM1, aM2, aM3) * vec4(SkinPoint(r0, r1, r2, aPos), 1.0));
+}
 )";
 
 const char* kDepthFs = R"(
@@ -278,7 +340,8 @@ int GlDevice::U(const char* name) {
 unsigned GlDevice::Compile(const char* vs, const char* fs, std::string& error,
                            const std::string& defines) {
   auto stage = [&](GLenum type, const char* body, bool withFog) -> unsigned {
-    std::string src = glsl_ + defines + (withFog ? kFogFn : "") + body;
+    const bool skins = type == GL_VERTEX_SHADER && (body == kLitVs || body == kDepthVs);
+    std::string src = glsl_ + defines + (withFog ? kFogFn : "") + (skins ? kSkinFn : "") + body;
     unsigned s = glCreateShader(type);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
@@ -424,6 +487,7 @@ GlDevice::~GlDevice() {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
+    if (m.skinVbo) glDeleteBuffers(1, &m.skinVbo);
   }
   for (auto& [id, t] : textures_) glDeleteTextures(1, &t);
   glDeleteBuffers(1, &instanceVbo_);
@@ -478,6 +542,22 @@ GlDevice::GpuMesh& GlDevice::Upload(const Mesh& m) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  if (m.skin && m.joints.size() == m.positions.size() && m.weights.size() == m.positions.size()) {
+    std::vector<vec4> skin;
+    skin.reserve(m.positions.size() * 2);
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+      skin.push_back(m.joints[i]);
+      skin.push_back(m.weights[i]);
+    }
+    glGenBuffers(1, &g.skinVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.skinVbo);
+    glBufferData(GL_ARRAY_BUFFER, skin.size() * sizeof(vec4), skin.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(vec4), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(vec4),
+                          reinterpret_cast<void*>(sizeof(vec4)));
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, m.indices.size() * sizeof(uint32_t), m.indices.data(),
                GL_STATIC_DRAW);
@@ -554,8 +634,15 @@ void GlDevice::DrawBatches(const std::vector<InstanceBatch>& batches, RenderStat
     for (int k = 0; k < 4; ++k)
       glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
                             reinterpret_cast<void*>(sizeof(vec4) * k));
+    const bool skinned = !b.jointRows.empty() && g.skinVbo;
+    if (skinned) {
+      glUniform1i(U("uSkinned"), 1);
+      glUniform4fv(U("uJoints"), static_cast<GLsizei>(b.jointRows.size()),
+                   glm::value_ptr(b.jointRows[0]));
+    }
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(b.models.size()));
+    if (skinned) glUniform1i(U("uSkinned"), 0);
     stats.drawCalls++;
     stats.instances += static_cast<int>(b.models.size());
     stats.triangles += static_cast<int>(b.models.size()) * g.indexCount / 3;
@@ -572,6 +659,14 @@ void GlDevice::SetMaterial(const Material& m, bool litProgram) {
   glBindTexture(GL_TEXTURE_2D, Texture(tex));
   glUniform1i(U("uTextured"), tex ? 1 : 0);
   if (litProgram) {
+    TexturePtr bump = bumps_ ? m.bumpTexture() : nullptr;
+    if (bump) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, Texture(bump));
+      glActiveTexture(GL_TEXTURE0);
+    }
+    glUniform1i(U("uBumped"), bump && !bump->placeholder ? 1 : 0);
+    glUniform1f(U("uTiling"), m.tiling);
     glUniform3f(U("uEmission"), m.emission.r, m.emission.g, m.emission.b);
     glUniform1i(U("uLit"), m.shader == Shader::Lit || m.shader == Shader::Transparent ? 1 : 0);
   } else {
@@ -675,6 +770,9 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
   glUniformMatrix4fv(U("uShadowVP"), 1, GL_FALSE, glm::value_ptr(f.shadowViewProjection));
   glUniform1i(U("uTex"), 0);
   glUniform1i(U("uShadowMap"), 1);
+  glUniform1i(U("uBump"), 2);
+  // The Low preset's phones get flat surfaces: a second texture read per pixel is its cost.
+  bumps_ = f.quality.pixelLights > 2;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   DrawBatches(v.opaque, stats);

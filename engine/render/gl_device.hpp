@@ -40,7 +40,7 @@ class GlDevice : public RenderDevice {
   GlDevice() = default;
   struct Program;
   struct GpuMesh {
-    unsigned vao = 0, vbo = 0, ibo = 0;
+    unsigned vao = 0, vbo = 0, ibo = 0, skinVbo = 0;
     int indexCount = 0;
   };
   bool Init(bool es, std::string& error);
@@ -61,6 +61,7 @@ class GlDevice : public RenderDevice {
   std::map<std::string, int> uniforms_;
   std::map<int, unsigned> litPrograms_;  // by light count and shadows
   bool litBound_ = false;
+  bool bumps_ = true;  // normal maps drawn this frame (not on the Low preset)
   unsigned instanceVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, skyVao_ = 0;
   std::map<uint64_t, GpuMesh> meshes_;
   std::map<uint64_t, unsigned> textures_;

@@ -82,6 +82,21 @@ TexturePtr Material::mainTexture() const {
   return texture_;
 }
 
+void Material::SetBumpTexture(TexturePtr t) {
+  bumpMap.clear();
+  bump_ = std::move(t);
+  loadedBump_.clear();
+}
+
+TexturePtr Material::bumpTexture() const {
+  if (bumpMap.empty()) return bump_;
+  if (!bump_ || loadedBump_ != bumpMap) {
+    bump_ = FindTexture(bumpMap);
+    loadedBump_ = bumpMap;
+  }
+  return bump_;
+}
+
 std::shared_ptr<Material> Material::Clone() const {
   auto m = std::make_shared<Material>();
   uint64_t id = m->id_;
@@ -110,6 +125,11 @@ void ReadMaterial(Material& m, const Json& j, LoadContext& ctx, bool file) {
       FieldCodec<Color>::Read(m.emission, v, ctx);
     } else if (k == "texture") {
       FieldCodec<std::string>::Read(m.texture, v, ctx);
+    } else if (k == "bumpMap") {
+      FieldCodec<std::string>::Read(m.bumpMap, v, ctx);
+    } else if (k == "tiling") {
+      FieldCodec<float>::Read(m.tiling, v, ctx);
+      if (m.tiling < 0) ctx.Error("expected metres per repeat, 0 or more");
     } else if (k == "colors") {
       if (!v.is_object()) {
         ctx.Error("expected an object of named colours");
@@ -133,6 +153,8 @@ Json WriteMaterial(const Material& m) {
   Json o = {{"shader", ShaderName(m.shader)}};
   FieldCodec<Color>::Write(m.color, o["color"]);
   if (!m.texture.empty()) o["texture"] = m.texture;
+  if (!m.bumpMap.empty()) o["bumpMap"] = m.bumpMap;
+  if (m.tiling > 0) o["tiling"] = m.tiling;
   if (m.emission.r != 0 || m.emission.g != 0 || m.emission.b != 0)
     FieldCodec<Color>::Write(m.emission, o["emission"]);
   return o;

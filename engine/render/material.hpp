@@ -4,8 +4,11 @@
 // ("material": {"shader": "Unlit", "color": [1, 0, 0]}).
 //
 // File: {"format": "strikeline-material", "version": 1, "shader": "Lit", "color": [1, 1, 1],
-//        "texture": "textures/crate.png", "emission": [0, 0, 0], "colors": {"_TintColor": [1, 1,
-//        1]}}
+//        "texture": "textures/crate.png", "bumpMap": "textures/crate_n.png", "tiling": 2,
+//        "emission": [0, 0, 0], "colors": {"_TintColor": [1, 1, 1]}}
+// "bumpMap" ("_BumpMap") is a tangent-space normal map sampled where the texture is. "tiling"
+// maps the textures by world position instead of the mesh's UVs, one repeat every that many
+// metres, so a scaled box keeps its bricks the same size whatever its scale.
 // Shaders: "Lit" (lights, fog), "Unlit", "Transparent" (lit, alpha blended), "Additive"
 // and "AlphaBlended" (unlit, for particles, tracers and decals).
 #pragma once
@@ -32,6 +35,8 @@ class Material {
   Color color = Color::white();  // "_Color"
   Color emission{0, 0, 0, 1};    // "_EmissionColor"
   std::string texture;           // picture path in the content folder; empty for none
+  std::string bumpMap;           // "_BumpMap": normal map path; empty for none
+  float tiling = 0;              // metres per repeat, mapped by world position; 0: mesh UVs
 
   // Named colour properties. "_Color" and "_EmissionColor" are the two above; "_TintColor"
   // multiplies the colour (white when unset); others are kept for game code.
@@ -40,8 +45,10 @@ class Material {
   bool HasColor(const std::string& property) const;
 
   TexturePtr mainTexture() const;  // nullptr when there is none
-  // A picture made in code instead of a file (clears `texture`).
+  TexturePtr bumpTexture() const;  // nullptr when there is none
+  // A picture made in code instead of a file (clears `texture`, or `bumpMap`).
   void SetMainTexture(TexturePtr t);
+  void SetBumpTexture(TexturePtr t);
   bool blended() const { return shader != Shader::Lit && shader != Shader::Unlit; }
   uint64_t id() const { return id_; }
   std::shared_ptr<Material> Clone() const;
@@ -50,6 +57,8 @@ class Material {
   std::map<std::string, Color> colors_;
   mutable TexturePtr texture_;
   mutable std::string loadedTexture_;
+  mutable TexturePtr bump_;
+  mutable std::string loadedBump_;
   uint64_t id_;
 };
 using MaterialPtr = std::shared_ptr<Material>;

@@ -21,6 +21,7 @@ constexpr float kPi = 3.14159265358979f;
 std::atomic<uint64_t> g_nextId{1};
 std::string g_contentRoot = "content";
 std::map<std::string, MeshPtr> g_cache;
+std::map<std::string, std::string> g_errors;  // why a cached placeholder stands in
 std::mutex g_cacheMutex;
 
 // Builds triangles whose winding follows their normals, so no primitive can get it wrong.
@@ -302,18 +303,31 @@ void SetMeshContentRoot(const std::string& contentDir) {
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   g_contentRoot = contentDir;
   g_cache.clear();
+  g_errors.clear();
 }
 
 void ClearMeshCache() {
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   g_cache.clear();
+  g_errors.clear();
 }
 
 MeshPtr FindMesh(const std::string& nameOrPath) {
+  return FindMesh(nameOrPath, nullptr);
+}
+
+MeshPtr FindMesh(const std::string& nameOrPath, std::string* why) {
   PrimitiveType t;
   if (PrimitiveByName(nameOrPath, t)) return Primitive(t);
   std::lock_guard<std::mutex> lock(g_cacheMutex);
-  if (auto it = g_cache.find(nameOrPath); it != g_cache.end()) return it->second;
+  if (auto it = g_cache.find(nameOrPath); it != g_cache.end()) {
+    auto e = g_errors.find(nameOrPath);
+    if (why && e != g_errors.end()) {
+      *why = e->second;
+      return nullptr;
+    }
+    return it->second;
+  }
   std::string error;
   Mesh m;
   auto path = ResolveContentPath(g_contentRoot, nameOrPath);
@@ -338,10 +352,20 @@ MeshPtr FindMesh(const std::string& nameOrPath) {
   }
   MeshPtr result;
   if (m.indices.empty()) {
-    spdlog::error("render: {}; drawing a placeholder box", error.empty() ? "empty mesh" : error);
+    if (error.empty()) error = "empty mesh";
+    spdlog::error("render: {}; drawing a placeholder box", error);
     result = Primitive(PrimitiveType::Box);
+    g_errors[nameOrPath] = error;
+    if (why) {
+      g_cache[nameOrPath] = result;
+      *why = error;
+      return nullptr;
+    }
   } else {
     m.name = nameOrPath;
+    if (m.skin)
+      for (const auto& [clip, reason] : m.skin->refusedClips)
+        spdlog::warn("render: {}: animation \"{}\" {}; it is left out", nameOrPath, clip, reason);
     result = std::make_shared<const Mesh>(std::move(m));
   }
   g_cache[nameOrPath] = result;

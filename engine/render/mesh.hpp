@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/render/skin.hpp"
 
 namespace eng::render {
 
@@ -21,6 +22,11 @@ struct Mesh {
   std::vector<vec3> normals;
   std::vector<vec2> uvs;
   std::vector<uint32_t> indices;  // triangles
+  // Skinned meshes only (else empty): four joint indices (whole numbers, as floats for the
+  // GPU) and weights summing to 1 per vertex, positions in the skin's bind pose.
+  std::vector<vec4> joints;
+  std::vector<vec4> weights;
+  std::shared_ptr<const Skin> skin;
   vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
   uint64_t id = 0;  // unique per mesh built in this process
 
@@ -49,8 +55,11 @@ inline constexpr size_t kMaxGltfVertices = size_t(1) << 22;
 inline constexpr int kMaxGltfNodeVisits = 100000;
 
 // Reads a .gltf or .glb file; every triangle primitive of the default scene, node transforms
-// applied, merged into one mesh. Every index, offset, stride and count is checked against
-// the buffer it points into; files it names (buffers, pictures) must resolve inside
+// applied, merged into one mesh. With a skin, skinned primitives stay in their bind pose
+// (their node's transform is not applied, as glTF says), the mesh gets its joints, weights
+// and skin, and the file's animations become the skin's clips. A joint index past the skin,
+// more than 64 joints or a second skin refuse the file. Every index, offset, stride and count is
+// checked against the buffer it points into; files it names (buffers, pictures) must resolve inside
 // contentRoot (data: URIs are fine). Errors name the file.
 // [limit: nodes nested 64 deep; deeper ones are left out, not logged]
 bool LoadGltf(const std::string& path, const std::string& contentRoot, Mesh& out,
@@ -60,6 +69,8 @@ bool LoadGltf(const std::string& path, const std::string& contentRoot, Mesh& out
 // .glb). Loaded meshes are cached by path. Missing or refused files give a small box
 // placeholder and one log line.
 MeshPtr FindMesh(const std::string& nameOrPath);
+// The same, but a missing or refused file gives null and why (the cached answer is shared).
+MeshPtr FindMesh(const std::string& nameOrPath, std::string* error);
 void SetMeshContentRoot(const std::string& contentDir);
 void ClearMeshCache();
 

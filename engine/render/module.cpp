@@ -18,6 +18,7 @@ void Install(EngineContext& ctx) {
   Register<Camera>();
   Register<MeshFilter>();
   Register<MeshRenderer>();
+  Register<SkinnedMeshRenderer>();
   Register<LineRenderer>();
   Register<Decal>();
   Register<Light>();

@@ -1,6 +1,7 @@
 // What draws: meshes, tracer lines and decals.
 #pragma once
 
+#include <glm/mat4x4.hpp>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,41 @@ class MeshRenderer : public Renderer {
   SL_COMPONENT(MeshRenderer)
  public:
   static void Reflect(Reflector<MeshRenderer>& r) { r.Base<Renderer>(); }
+};
+
+// A mesh bent by its skeleton: `mesh` names a skinned glTF model in the content folder. On
+// Awake the skin's nodes become child transforms at their paths below this object (ones that
+// already exist, as in a copy, are kept), so animator clips, rag-doll bodies and game code
+// move them like any child; the mesh is drawn from where they are each frame, skinned in the
+// vertex shader, one draw call per renderer. A mesh without a skin draws unbent.
+class SkinnedMeshRenderer : public Renderer {
+  SL_COMPONENT(SkinnedMeshRenderer)
+ public:
+  std::string mesh;
+  render::MeshPtr sharedMesh() const;
+  void SetMesh(render::MeshPtr m);  // a mesh built in code (its bones are made on the next use)
+  // Makes the child transforms of the skin's nodes that are missing.
+  void EnsureBones();
+  // The transform of each joint (null where one was destroyed).
+  std::vector<Transform*> bones();
+  // Each joint's matrix in this object's space, bind pose to now: what the shader gets.
+  void JointMatrices(std::vector<glm::mat4>& out);
+  // A sphere around the mesh as posed now, in world space.
+  void WorldBounds(vec3& centre, float& radius);
+  // The mesh as posed now, in this object's space (the CPU reference of the shader).
+  void BakeMesh(render::Mesh& out);
+
+  void Awake() override { EnsureBones(); }
+  static void Reflect(Reflector<SkinnedMeshRenderer>& r) {
+    r.Base<Renderer>().Field("mesh", &SkinnedMeshRenderer::mesh);
+  }
+
+ private:
+  mutable render::MeshPtr resolved_;
+  mutable std::string resolvedName_;
+  bool custom_ = false;
+  const render::Skin* bonesOf_ = nullptr;  // the skin the bones were made for
+  std::vector<Ref<GameObject>> nodes_;     // per skin node
 };
 
 // A camera-facing ribbon through its points: tracers, beams. Width and colour run from the

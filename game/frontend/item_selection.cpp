@@ -520,10 +520,4 @@ void ShowWhileEnabled::OnDisable() {
   hidden_.clear();
 }
 
-void PreviewStage::Update() {
-  const float step = spin * eng::Time::unscaledDeltaTime();
-  for (auto& t : turntables)
-    if (t && t->activeInHierarchy()) t->transform().Rotate({0, step, 0});
-}
-
 }  // namespace game

@@ -134,23 +134,16 @@ class StoreManager : public eng::Behaviour {
 
 // On a preview camera of the stage the weapon, shop and squad models stand on. While any
 // of them shows, the menu's full-screen picture (`cover`) steps aside so the stage can be
-// seen through the panels; its turntables spin the model on view.
+// seen through the panels. The models turn on their own turntable's SelfRotate.
 class PreviewStage : public eng::Behaviour {
   SL_COMPONENT(PreviewStage)
  public:
   static inline std::vector<PreviewStage*> showing;  // preview cameras active now
   std::vector<eng::Ref<eng::GameObject>> cover;
-  float spin = 40;  // degrees a second for the model on view
-  std::vector<eng::Ref<eng::GameObject>> turntables;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
-  void Update() override;
-  static void Reflect(eng::Reflector<PreviewStage>& r) {
-    r.Field("cover", &PreviewStage::cover)
-        .Field("spin", &PreviewStage::spin)
-        .Field("turntables", &PreviewStage::turntables);
-  }
+  static void Reflect(eng::Reflector<PreviewStage>& r) { r.Field("cover", &PreviewStage::cover); }
 };
 
 // Shows its objects (a panel's preview camera) while its own object is active, and hides

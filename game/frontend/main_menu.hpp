@@ -131,6 +131,18 @@ class UserProfileInfo : public eng::Behaviour {
   void Marker(int index);
 };
 
+// The stored name and avatar on a card of their own (the team match's versus card), each
+// time the card shows: the name as the profile keeps it, an unknown avatar as the first.
+class ProfileBadge : public eng::Behaviour {
+  SL_COMPONENT(ProfileBadge)
+ public:
+  eng::Ref<eng::Image> avatar;
+  eng::Ref<eng::Text> nameText;
+  std::vector<std::string> avatarSprites;  // by stored index
+  void OnEnable() override;
+  static void Reflect(eng::Reflector<ProfileBadge>& r);
+};
+
 class MainMenuUIHandler : public eng::Behaviour {
   SL_COMPONENT(MainMenuUIHandler)
  public:

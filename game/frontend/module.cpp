@@ -33,6 +33,7 @@ void Install(eng::EngineContext& ctx) {
   eng::Register<StartEvents>();
   eng::Register<MainMenuController>();
   eng::Register<UserProfileInfo>();
+  eng::Register<ProfileBadge>();
   eng::Register<SettingsPanel>();
   eng::Register<RateUs>();
   eng::Register<RateUsPanelNew>();

@@ -187,4 +187,24 @@ void UserProfileInfo::OkBtn() {
   Dialog(false);
 }
 
+void ProfileBadge::Reflect(eng::Reflector<ProfileBadge>& r) {
+  r.Field("avatar", &ProfileBadge::avatar)
+      .Field("nameText", &ProfileBadge::nameText)
+      .Field("avatarSprites", &ProfileBadge::avatarSprites);
+}
+
+void ProfileBadge::OnEnable() {
+  using P = UserProfileInfo;
+  if (nameText) {
+    std::string name =
+        eng::Prefs::HasKey(P::NameKey) ? P::CleanName(Config::GetStringKeyValue(P::NameKey)) : "";
+    nameText->text = name.empty() || name == " " ? std::string("Player") : name;
+  }
+  if (avatar && !avatarSprites.empty()) {
+    int i = Config::GetIntegerKeyValue(P::ImageKey, 0);
+    if (i < 0 || size_t(i) >= avatarSprites.size()) i = 0;
+    avatar->sprite = avatarSprites[size_t(i)];
+  }
+}
+
 }  // namespace game

@@ -260,6 +260,7 @@ void CustomAIController::Intailization() {
 void UIController::Reflect(eng::Reflector<UIController>& r) {
   r.Field("playerControlsObj", &UIController::playerControlsObj)
       .Field("gamePlayUIObj", &UIController::gamePlayUIObj)
+      .Field("moreControlsObjs", &UIController::moreControlsObjs)
       .Field("pauseBtn", &UIController::pauseBtn)
       .Field("changeViewBtn", &UIController::changeViewBtn)
       .Field("cameraControl", &UIController::cameraControl)
@@ -310,6 +311,12 @@ void UIController::Start() {
     if (eng::GameObject* bar = stat->bottomPanelSingle) bar->SetActive(false);
 }
 
+void UIController::LateUpdate() {
+  // A gun drawn under the objective or during the cut scene shows the rig's canvas again.
+  if (controlsShown_) return;
+  for (auto& c : moreControlsObjs)
+    if (c && c->activeSelf()) c->SetActive(false);
+}
 void UIController::OnDestroy() {
   ReleaseInstance(instance, this);
 }
@@ -334,6 +341,8 @@ void UIController::OnOkBtnCick() {
   ClickSound();
   LevelController* lc = LevelController::instance;
   if (lc && lc->hasCutScene) {
+    // The controls wait for the cut scene and its fade (HideCutscene brings them).
+    ShowPlayerCOntrols(false);
     if (lc->cutSceneObj) lc->cutSceneObj->SetActive(true);
     Invoke("StartHidingScene", kCutSceneTime);
   } else {
@@ -426,8 +435,11 @@ void UIController::EnemyCountUpdate(int count) {
 }
 
 void UIController::ShowPlayerCOntrols(bool v) {
+  controlsShown_ = v;
   if (playerControlsObj) playerControlsObj->SetActive(v);
   if (gamePlayUIObj) gamePlayUIObj->SetActive(v);
+  for (auto& c : moreControlsObjs)
+    if (c) c->SetActive(v);
 }
 
 void UIController::ShowPausePanel() {

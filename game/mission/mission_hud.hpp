@@ -109,6 +109,9 @@ class UIController : public eng::Behaviour {
 
   eng::Ref<eng::GameObject> playerControlsObj;
   eng::Ref<eng::GameObject> gamePlayUIObj;
+  // More on-screen controls that come and go with those two: the player rig's own sticks
+  // and buttons, which would otherwise stay over the objective and the cut scene.
+  std::vector<eng::Ref<eng::GameObject>> moreControlsObjs;
   eng::Ref<eng::ui::Button> pauseBtn;
   eng::Ref<eng::ui::Button> changeViewBtn;
   eng::Ref<CameraControl> cameraControl;
@@ -146,6 +149,7 @@ class UIController : public eng::Behaviour {
   void Awake() override;
   // The level shows its own clock and count: the match bar's mission clock would repeat it.
   void Start() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
   static void Reflect(eng::Reflector<UIController>& r);
@@ -153,6 +157,7 @@ class UIController : public eng::Behaviour {
  private:
   eng::Routine FadeIn();
   eng::Routine FadeOut();
+  bool controlsShown_ = false;
 };
 
 // Places the player at the chosen level's start position.

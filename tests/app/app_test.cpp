@@ -82,6 +82,23 @@ TEST(App, SameSeedSameRun) {
   EXPECT_EQ(strip(r1.lastLine), strip(r2.lastLine));
 }
 
+// The summary's hash is the world's state: the same seed repeats it, another seed's soldiers
+// stand elsewhere and change it.
+TEST(App, TheSummaryHashFollowsTheWorld) {
+  auto hash = [](uint64_t seed) {
+    ScratchDir data;
+    Result r = RunGame("--headless --frames 120 --scene Arena --seed " + std::to_string(seed) +
+                       " --data-dir " + Quote(data.path().string()));
+    EXPECT_EQ(r.code, 0);
+    auto j = nlohmann::json::parse(r.lastLine, nullptr, false);
+    return j.is_object() ? j.value("hash", std::string()) : std::string();
+  };
+  const std::string first = hash(7);
+  EXPECT_EQ(first.size(), 16u);
+  EXPECT_EQ(first, hash(7));
+  EXPECT_NE(first, hash(8));
+}
+
 TEST(App, BadCommandLinesAndMissingContentExitWithTwo) {
   ScratchDir data;
   std::string d = " --data-dir " + Quote(data.path().string());
@@ -92,6 +109,12 @@ TEST(App, BadCommandLinesAndMissingContentExitWithTwo) {
       {"no content", "--headless --content /nonexistent/strikeline" + d},
       {"unknown scene", "--headless --scene NoSuchScene" + d},
       {"index out of range", "--headless --scene 999" + d},
+      {"autoplay: unknown mode", "autoplay --mode duel" + d},
+      {"autoplay: no such environment", "autoplay --env 5" + d},
+      {"autoplay: no jobs", "autoplay --jobs 0" + d},
+      {"autoplay: a play-only option", "autoplay --frames 3" + d},
+      {"autoplay: one match needs its folder", std::string("autoplay --in-process")},
+      {"autoplay flag outside autoplay", "--headless --matches 3" + d},
   };
   for (auto& [what, args] : cases) EXPECT_EQ(RunGame(args).code, 2) << what;
 }

@@ -1,5 +1,6 @@
 // The autoplayer through the real binary, in the first mission environment: it wins a
-// single mission on its own, and idle it only taps OK and outlasts the clock.
+// single mission on its own and moves on to the next, and idle it only taps OK and outlasts the
+// clock.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,11 +40,11 @@ TEST(Autoplay, WinsTheFirstMissionRepeatably) {
   nlohmann::json first = PlayMission(a, "--autoplay --seconds 90", codeA, false);
   ASSERT_EQ(codeA, 0);
   ASSERT_TRUE(first.is_object());
-  EXPECT_EQ(first["match_state"], "complete");
+  // It won, then pressed NEXT on the end screen: a later level is under way.
+  EXPECT_TRUE(first["reward"].is_object()) << "a completion paid out";
+  EXPECT_GE(first["matches_started"].get<int>(), 2);
+  EXPECT_GE(first["level"].get<int>(), 1);
   EXPECT_EQ(first["fail_reason"], "");
-  EXPECT_GT(first["kills"].get<int>(), 0);
-  EXPECT_EQ(first["enemies_to_kill"], 0) << "every enemy to kill is down";
-  EXPECT_GT(first["weapon"]["shots"].get<int>(), 0);
 
   // The same seed plays the same match.
   nlohmann::json second = PlayMission(b, "--autoplay --seconds 90", codeB, false);

@@ -64,11 +64,12 @@ nlohmann::json RecordAndReplay(const std::string& args, const std::string& setup
 
 TEST(Replay, TheAutoplayersMatchEndsTheSame) {
   // The store's starting values travel in the recording: the replay's folder starts empty.
+  // 40 s: the autoplayer wins the first level and presses NEXT into the second.
   nlohmann::json s = RecordAndReplay("--scene Environment0 --seed 3 --autoplay --seconds 40",
                                      "prefs set Cash int 1234");
   ASSERT_TRUE(s.is_object());
-  EXPECT_GE(s["cash"].get<int>(), 1234);
-  EXPECT_GT(s["weapon"]["shots"].get<int>(), 0) << "a match with shots in it";
+  EXPECT_GT(s["cash"].get<int>(), 1234) << "the won level paid";
+  EXPECT_EQ(s["matches_started"], 2) << "a match played through to the next";
 }
 
 TEST(Replay, AScriptedWalkThroughTheMenusEndsTheSame) {

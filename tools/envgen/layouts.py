@@ -12,23 +12,34 @@ import random
 LEVELS = 20
 GAP = 2.5  # metres kept free between obstacles: wider than a soldier, so no pocket closes
 CLEAR = 2.0  # metres kept free round every named point
+# Props, set down after the obstacles, keep this far from where an infinite run starts: the
+# player standing there sees the hunters come (the rest of the map is theirs to hide in).
+PROP_CLEAR = 12.0
 
-# Looks: ground, walls, cover, crates and metal colours; sky, fog, ambient and sun.
+# Looks: (surface tag, shared material) of the ground, walls, cover, crates, metal and props
+# (content/materials; the tag picks footsteps and impacts); sky, fog, ambient and sun; the
+# ambience's loops as (clip, volume, where): where None plays everywhere, else it is a spot
+# (x, z) in fractions of the size, heard from close by.
 THEMES = [
     {
         "name": "Desert Compound",
         "size": (80, 76),
         "seed": 101,
-        "ground": ("Dirt", "#a88e68"),
-        "wall": ("Stone", "#b98f5e"),
-        "cover": ("Stone", "#a88560"),
-        "crate": ("Wood", "#8a6a3f"),
-        "metal": ("Metal", "#7d7f7a"),
+        "ground": ("Dirt", "Sand"),
+        "wall": ("Stone", "Adobe"),
+        "cover": ("Dirt", "Sandbag"),
+        "crate": ("Wood", "Crate"),
+        "metal": ("Metal", "WaterTank"),
+        "roof": ("Wood", "Planks"),
+        "barrel": ("Metal", "BarrelOlive"),
+        "vehicle": ("Metal", "VehicleSand"),
         "sky": ("#4f8fd6", "#f0d8a8", "#b59468"),
         "fog": ("#e8d2a6", 45, 170),
         "ambient": "#8a7a66",
-        "sun": ([55, -40, 0], "#fff0d0", 1.3),
+        "sun": ([55, -40, 0], "#fff0d0", 1.0),
         "obstacles": [("building", 7), ("cover", 12), ("crates", 8), ("tank", 3)],
+        "props": [("barrels", 5), ("truck", 2)],
+        "ambience": [("ambient_wind", 0.35, None), ("ambient_gunfire", 0.25, None)],
         "opening": 3,
         "cut_scene": False,
     },
@@ -36,16 +47,24 @@ THEMES = [
         "name": "Warehouse",
         "size": (70, 60),
         "seed": 202,
-        "ground": ("Stone", "#8d8f8c"),
-        "wall": ("Metal", "#6f7780"),
-        "cover": ("Wood", "#7a6244"),
-        "crate": ("Wood", "#9a7848"),
-        "metal": ("Metal", "#5b6470"),
+        "ground": ("Stone", "Concrete"),
+        "wall": ("Metal", "CorrugatedMetal"),
+        "cover": ("Wood", "Planks"),
+        "crate": ("Wood", "Crate"),
+        "metal": ("Metal", "Steel"),
+        "roof": ("Wood", "Planks"),
+        "barrel": ("Metal", "BarrelBlue"),
+        "vehicle": ("Metal", "ContainerOrange"),
+        "container0": ("Metal", "ContainerOrange"),
+        "container1": ("Metal", "ContainerGreen"),
         "sky": ("#5c6f86", "#aeb7bf", "#6c6a66"),
         "fog": ("#9ea7ae", 30, 120),
         "ambient": "#70757c",
-        "sun": ([62, 20, 0], "#f3f1ea", 1.0),
+        "sun": ([62, 20, 0], "#f3f1ea", 0.85),
         "obstacles": [("shelf", 8), ("crates", 12), ("cover", 6), ("pillar", 6)],
+        "props": [("barrels", 5), ("container", 2)],
+        "ambience": [("ambient_machinery", 0.15, None), ("ambient_machinery", 0.8, (-0.3, 0.3)),
+                     ("ambient_machinery", 0.8, (0.32, -0.05))],
         "opening": 4,
         "cut_scene": False,
     },
@@ -53,16 +72,21 @@ THEMES = [
         "name": "Village",
         "size": (90, 80),
         "seed": 303,
-        "ground": ("Dirt", "#7f8a52"),
-        "wall": ("Stone", "#a49a88"),
-        "cover": ("Wood", "#7b5a3a"),
-        "crate": ("Wood", "#8c6a44"),
-        "metal": ("Metal", "#6d6e6a"),
+        "ground": ("Dirt", "Grass"),
+        "wall": ("Stone", "Brick"),
+        "cover": ("Wood", "Planks"),
+        "crate": ("Wood", "Crate"),
+        "metal": ("Metal", "Steel"),
+        "roof": ("Wood", "Planks"),
+        "barrel": ("Wood", "BarrelYellow"),
+        "vehicle": ("Metal", "VehicleOlive"),
         "sky": ("#5a94d8", "#d4e2ea", "#7d8660"),
         "fog": ("#c9d6dc", 50, 190),
         "ambient": "#6e7464",
-        "sun": ([42, -120, 0], "#ffe9c8", 1.2),
+        "sun": ([42, -120, 0], "#ffe9c8", 0.95),
         "obstacles": [("house", 8), ("fence", 10), ("crates", 6), ("well", 1)],
+        "props": [("barrels", 3), ("truck", 1)],
+        "ambience": [("ambient_wind", 0.25, None), ("ambient_gunfire", 0.3, None)],
         "opening": 3,
         "cut_scene": True,
     },
@@ -70,17 +94,27 @@ THEMES = [
         "name": "Dock",
         "size": (90, 70),
         "seed": 404,
-        "ground": ("Wood", "#7a6650"),
-        "wall": ("Stone", "#7c8082"),
-        "cover": ("Metal", "#5d6b73"),
-        "crate": ("Wood", "#8e6d45"),
-        "metal": ("Metal", "#4f6d8a"),
+        "ground": ("Wood", "Planks"),
+        "wall": ("Stone", "Concrete"),
+        "cover": ("Metal", "Steel"),
+        "crate": ("Wood", "Crate"),
+        "metal": ("Metal", "ContainerBlue"),
+        "roof": ("Wood", "Planks"),
+        "barrel": ("Metal", "BarrelBlue"),
+        "vehicle": ("Metal", "VehicleOlive"),
+        "container0": ("Metal", "ContainerBlue"),
+        "container1": ("Metal", "ContainerGreen"),
+        "container2": ("Metal", "ContainerOrange"),
+        "bollard": ("Metal", "Bollard"),
         "sky": ("#6b8fb4", "#c4d1da", "#5b6c78"),
         "fog": ("#b4c2cc", 35, 150),
         "ambient": "#66717a",
-        "sun": ([38, 70, 0], "#fbe6cf", 1.1),
+        "sun": ([38, 70, 0], "#fbe6cf", 0.9),
         "obstacles": [("container", 12), ("crates", 8), ("bollard", 8)],
+        "props": [("barrels", 5)],
         "water": "#2f5470",
+        "ambience": [("ambient_wind", 0.15, None), ("ambient_gulls", 0.5, None), ("ambient_gulls", 0.9, (-0.25, 0.48)),
+                     ("ambient_gulls", 0.9, (0.3, 0.48))],
         "opening": 4,
         "cut_scene": False,
     },
@@ -88,20 +122,36 @@ THEMES = [
         "name": "Snow Base",
         "size": (80, 80),
         "seed": 505,
-        "ground": ("Dirt", "#e6ecef"),
-        "wall": ("Stone", "#9aa3a8"),
-        "cover": ("Stone", "#c8d0d4"),
-        "crate": ("Wood", "#7d6446"),
-        "metal": ("Metal", "#56626b"),
+        "ground": ("Dirt", "Snow"),
+        "wall": ("Stone", "Concrete"),
+        "cover": ("Stone", "ConcreteSnow"),
+        "crate": ("Wood", "Crate"),
+        "metal": ("Metal", "BunkerMetal"),
+        "roof": ("Wood", "Planks"),
+        "barrel": ("Metal", "BarrelOlive"),
+        "vehicle": ("Metal", "VehicleOlive"),
+        "tank": ("Metal", "FuelTank"),
         "sky": ("#7f9fc0", "#e4ebf0", "#c8d2d8"),
         "fog": ("#dfe6ea", 25, 130),
         "ambient": "#8a949c",
-        "sun": ([30, 150, 0], "#e8f0ff", 1.0),
+        "sun": ([30, 150, 0], "#e8f0ff", 0.8),
         "obstacles": [("bunker", 6), ("cover", 10), ("crates", 6), ("tank", 4)],
+        "props": [("barrels", 4), ("truck", 2)],
+        "ambience": [("ambient_snow_wind", 0.4, None), ("ambient_gunfire", 0.2, None)],
         "opening": 3,
         "cut_scene": False,
     },
 ]
+
+
+# Round props: an upright cylinder, and a wheel whose axle runs along x (z when turned).
+# A wheel's "h" is its tyre's width and its sizes are the diameter.
+ROUND = ("Cylinder", None)
+WHEEL = ("Cylinder", (0, 0, 90))
+
+
+def turned(shape):
+    return ("Cylinder", (90, 0, 0)) if shape == WHEEL else shape
 
 
 def r2(v):
@@ -234,8 +284,12 @@ class Plan:
 
     # ---- geometry ----
 
-    def box(self, name, x, z, sx, h, sz, key, y0=0.0):
-        self.boxes.append((name, x, z, sx, h, sz, key, y0))
+    def box(self, name, x, z, sx, h, sz, key, y0=0.0, shape=None):
+        """shape: None for a box, or ("Cylinder", rotation) for a round prop."""
+        self.boxes.append((name, x, z, sx, h, sz, key, y0, shape))
+
+    def key(self, wanted, fallback="metal"):
+        return wanted if wanted in self.theme else fallback
 
     def _walls(self):
         w, d = self.w, self.d
@@ -293,66 +347,93 @@ class Plan:
 
     def _obstacles(self):
         counter = {}
-        for kind, count in self.theme["obstacles"]:
-            placed, tries = 0, 0
-            while placed < count and tries < 400:
-                tries += 1
-                if self._place(kind, counter):
-                    placed += 1
+        for group in ("obstacles", "props"):
+            for kind, count in self.theme[group]:
+                placed, tries = 0, 0
+                while placed < count and tries < 400:
+                    tries += 1
+                    if self._place(kind, counter, group == "props"):
+                        placed += 1
 
-    def _place(self, kind, counter):
+    def _clear_of_starts(self, fp):
+        x0, z0, x1, z1 = fp
+        for px, pz in self.spots["infinite_starts"]:
+            cx, cz = min(max(px, x0), x1), min(max(pz, z0), z1)
+            if math.hypot(px - cx, pz - cz) < PROP_CLEAR:
+                return False
+        return True
+
+    def _place(self, kind, counter, prop=False):
         rng = self.rng
         x = rng.uniform(-self.w / 2 + 4, self.w / 2 - 4)
         z = rng.uniform(-self.d / 2 + 4, self.d / 2 - 4)
         turn = rng.random() < 0.5
-        parts = []  # (dx, dz, sx, h, sz, key, y0) around (x, z)
+        parts = []  # (dx, dz, sx, h, sz, key, y0, shape) around (x, z)
+        # The index this one gets when it fits: picks its paint without another random draw.
+        nth = counter.get(kind, 0)
         if kind in ("building", "house"):
             sx, sz = rng.uniform(5, 9), rng.uniform(5, 8)
             h = rng.uniform(3.5, 6)
-            parts.append((0, 0, sx, h, sz, "wall", 0))
+            parts.append((0, 0, sx, h, sz, "wall", 0, None))
             if kind == "house":
-                parts.append((0, 0, sx + 0.6, 0.4, sz + 0.6, "crate", h))
+                parts.append((0, 0, sx + 0.6, 0.4, sz + 0.6, "roof", h, None))
         elif kind == "cover":
             sx, sz = rng.uniform(3, 5), 0.7
-            parts.append((0, 0, sx, 1.2, sz, "cover", 0))
+            parts.append((0, 0, sx, 1.2, sz, "cover", 0, None))
         elif kind == "fence":
             sx, sz = rng.uniform(5, 8), 0.2
-            parts.append((0, 0, sx, 1.1, sz, "cover", 0))
+            parts.append((0, 0, sx, 1.1, sz, "cover", 0, None))
         elif kind == "crates":
             n = rng.randint(1, 3)
             for k in range(n):
-                parts.append((k * 1.3 - (n - 1) * 0.65, 0, 1.2, 1.2, 1.2, "crate", 0))
+                parts.append((k * 1.3 - (n - 1) * 0.65, 0, 1.2, 1.2, 1.2, "crate", 0, None))
             if n > 1:
-                parts.append((0, 0, 1.2, 1.2, 1.2, "crate", 1.2))
+                parts.append((0, 0, 1.2, 1.2, 1.2, "crate", 1.2, None))
         elif kind == "tank":
-            parts.append((0, 0, 2, 3.5, 2, "metal", 0))
+            parts.append((0, 0, 2.2, 3.5, 2.2, self.key("tank"), 0, ROUND))
         elif kind == "pillar":
-            parts.append((0, 0, 1, 6, 1, "metal", 0))
+            parts.append((0, 0, 1, 6, 1, "metal", 0, None))
         elif kind == "shelf":
-            parts.append((0, 0, rng.uniform(8, 12), 3.5, 1.4, "metal", 0))
+            parts.append((0, 0, rng.uniform(8, 12), 3.5, 1.4, "metal", 0, None))
         elif kind == "container":
-            parts.append((0, 0, 6.1, 2.6, 2.45, "metal", 0))
+            paint = self.key("container" + str(nth % 3), self.key("container0"))
+            parts.append((0, 0, 6.1, 2.6, 2.45, paint, 0, None))
             if rng.random() < 0.4:
-                parts.append((0, 0, 6.1, 2.6, 2.45, "metal", 2.6))
+                top = self.key("container" + str((nth + 1) % 3), paint)
+                parts.append((0, 0, 6.1, 2.6, 2.45, top, 2.6, None))
         elif kind == "bollard":
-            parts.append((0, 0, 0.6, 0.9, 0.6, "metal", 0))
+            parts.append((0, 0, 0.6, 0.9, 0.6, self.key("bollard"), 0, ROUND))
         elif kind == "bunker":
-            parts.append((0, 0, rng.uniform(5, 7), 3, rng.uniform(4, 6), "metal", 0))
+            parts.append((0, 0, rng.uniform(5, 7), 3, rng.uniform(4, 6), "metal", 0, None))
         elif kind == "well":
-            parts.append((0, 0, 2, 1, 2, "wall", 0))
+            parts.append((0, 0, 2, 1, 2, "wall", 0, None))
+        elif kind == "barrels":
+            # Oil drums stood together, upright.
+            n = rng.randint(2, 4)
+            for dx, dz in [(0, 0), (0.65, 0), (0.32, 0.56), (0.97, 0.56)][:n]:
+                parts.append((dx - 0.48, dz - 0.28, 0.6, 0.9, 0.6, "barrel", 0, ROUND))
+        elif kind == "truck":
+            # A lorry of boxes on six wheels, its cab to +z: 2.3 m wide, 6 m long.
+            parts.append((0, -0.1, 2.1, 0.45, 5.8, "vehicle", 0.55, None))
+            parts.append((0, 2.05, 2.3, 1.7, 1.7, "vehicle", 1.0, None))
+            parts.append((0, -0.95, 2.3, 1.9, 3.9, "vehicle", 1.0, None))
+            for wz in (2.0, -0.5, -2.1):
+                for wx in (-1.0, 1.0):
+                    parts.append((wx, wz, 0.95, 0.3, 0.95, "wheel", 0.0, WHEEL))
         if turn:
-            parts = [(dz, dx, sz, h, sx, key, y0) for dx, dz, sx, h, sz, key, y0 in parts]
+            parts = [(dz, dx, sz, h, sx, key, y0, turned(shape))
+                     for dx, dz, sx, h, sz, key, y0, shape in parts]
         x0 = min(x + p[0] - p[2] / 2 for p in parts)
         x1 = max(x + p[0] + p[2] / 2 for p in parts)
         z0 = min(z + p[1] - p[4] / 2 for p in parts)
         z1 = max(z + p[1] + p[4] / 2 for p in parts)
         fp = (x0, z0, x1, z1)
-        if not self._free(fp):
+        if not self._free(fp) or (prop and not self._clear_of_starts(fp)):
             return False
         counter[kind] = counter.get(kind, 0) + 1
         label = kind.capitalize() + " " + str(counter[kind])
-        for k, (dx, dz, sx, h, sz, key, y0) in enumerate(parts):
+        for k, (dx, dz, sx, h, sz, key, y0, shape) in enumerate(parts):
             name = label if len(parts) == 1 else label + " Piece " + str(k + 1)
-            self.box(name, x + dx, z + dz, sx, h, sz, key, y0)
+            self.box(name, x + dx, z + dz, sx, h, sz, key, y0, shape)
         self.footprints.append(fp)
         return True

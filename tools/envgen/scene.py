@@ -38,23 +38,36 @@ def point(name, x, z, y=0.0, yaw=None, components=None):
     return o
 
 
-def lit(color):
-    return {"type": "MeshRenderer", "material": {"shader": "Lit", "color": color}}
+def lit(material):
+    """A shared material's name (content/materials), or a colour for an own one."""
+    if isinstance(material, str) and material.startswith("#"):
+        material = {"shader": "Lit", "color": material}
+    return {"type": "MeshRenderer", "material": material}
 
 
-def solid(name, x, z, sx, h, sz, tag, color, y0=0.0):
-    return {
-        "name": name,
-        "tag": tag,
-        "position": vec(x, y0 + h / 2, z),
-        "scale": vec(sx, h, sz),
-        "layer": 0,
-        "components": [
-            {"type": "BoxCollider", "size": [1, 1, 1]},
-            {"type": "MeshFilter", "mesh": "Box"},
-            lit(color),
-        ],
-    }
+# Parts no theme paints its own way.
+COMMON_LOOKS = {"wheel": ("Metal", "#26272a")}
+
+
+def solid(name, x, z, sx, h, sz, tag, material, y0=0.0, shape=None):
+    o = {"name": name, "tag": tag, "position": vec(x, y0 + h / 2, z), "scale": vec(sx, h, sz),
+         "layer": 0}
+    mesh, collider = "Box", [1, 1, 1]
+    if shape:
+        # The cylinder mesh is 1 across and 2 high.
+        mesh, rotation = shape
+        collider = [1, 2, 1]
+        o["scale"] = vec(sx, h / 2, sz)
+        if rotation:
+            # A wheel: on its rim, the sizes being its diameter and h its width.
+            o["position"] = vec(x, y0 + sx / 2, z)
+            o["rotation"] = vec(*rotation)
+    o["components"] = [
+        {"type": "BoxCollider", "size": collider},
+        {"type": "MeshFilter", "mesh": mesh},
+        lit(material),
+    ]
+    return o
 
 
 def camera(name, pos, look_at, depth, active):
@@ -93,11 +106,11 @@ def text(s, size, color="#ffffff"):
 def geometry(plan):
     t = plan.theme
     w, d = plan.w, plan.d
-    tag, colour = t["ground"]
-    kids = [solid("Ground", 0, 0, w + 2, 1, d + 2, tag, colour, y0=-1)]
-    for name, x, z, sx, h, sz, key, y0 in plan.boxes:
-        tag, colour = t[key]
-        kids.append(solid(name, x, z, sx, h, sz, tag, colour, y0))
+    tag, material = t["ground"]
+    kids = [solid("Ground", 0, 0, w + 2, 1, d + 2, tag, material, y0=-1)]
+    for name, x, z, sx, h, sz, key, y0, shape in plan.boxes:
+        tag, material = t[key] if key in t else COMMON_LOOKS[key]
+        kids.append(solid(name, x, z, sx, h, sz, tag, material, y0, shape))
     out = [obj("Level", [{"type": "NavMeshStatic", "walkable": True, "includeChildren": True}],
                kids)]
     if "water" in t:
@@ -106,6 +119,22 @@ def geometry(plan):
                     vec(w + 120, 0.2, 60), "components": [{"type": "MeshFilter", "mesh": "Box"},
                                                           lit(t["water"])]})
     return out
+
+
+def ambience(plan):
+    kids = []
+    for i, (clip, volume, where) in enumerate(plan.theme["ambience"]):
+        source = {"type": "AudioSource", "clip": clip, "volume": volume, "loop": True,
+                  "playOnAwake": True}
+        o = {"name": clip.replace("ambient_", "").replace("_", " ").title() + " " + str(i + 1)}
+        if where:
+            o["position"] = vec(where[0] * plan.w, 3, where[1] * plan.d)
+            source.update({"spatialBlend": 1, "minDistance": 4, "maxDistance": 35})
+        else:
+            source["spatialBlend"] = 0
+        o["components"] = [source]
+        kids.append(o)
+    return obj("Ambience", children=kids)
 
 
 def spawn_points(plan):
@@ -377,6 +406,7 @@ def build(plan, index, extras):
                       "skyHorizonColor": sky_horizon, "skyBottomColor": sky_bottom}]),
     ]
     objects += geometry(plan)
+    objects.append(ambience(plan))
     objects += [
         {"prefab": "Player", "name": "Player Rig", "position": [0, 0, 0]},
         spawn_points(plan),

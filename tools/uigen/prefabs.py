@@ -287,10 +287,24 @@ def versus_intro():
          "countDownClips": ["count_%d" % k for k in range(1, 6)], "audioSource": ref(root + "/Count"),
          "VersusScreen": ref(root + "/Versus")}],
         "children": [label("Number", "5", 160)]}
+    # The player's own card on the blue side: his stored avatar and name.
+    you = {"name": "You", "components": [centred(-560, 240, 620, 200), image(color="#00000066")],
+           "children": [
+               {"name": "Avatar", "components": [
+                   {"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5],
+                    "pivot": [0, 0.5], "anchoredPosition": [12, 0], "sizeDelta": [176, 176]},
+                   image("ui/avatars/Player_0")]},
+               {"name": "Name", "components": [
+                   {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                    "pivot": [0.5, 0.5], "anchoredPosition": [100, 0], "sizeDelta": [-216, 0]},
+                   text("Player", 56, 3)]}]}
+    badge = {"type": "ProfileBadge", "avatar": ref(root + "/Versus/You/Avatar"),
+             "nameText": ref(root + "/Versus/You/Name"),
+             "avatarSprites": ["ui/avatars/Player_%d" % i for i in range(8)]}
     versus = {"name": "Versus", "active": False, "components": [
         stretch(), image("ui/menu/versus", hits=True),
-        {"type": "versusScreenScript", "introPanels": [ref(root)]}],
-        "children": [label("Caption", "GET READY", 64, centred(0, 380, 1200, 100))]}
+        {"type": "versusScreenScript", "introPanels": [ref(root)]}, badge],
+        "children": [you, label("Caption", "GET READY", 64, centred(0, 380, 1200, 100))]}
     children = [
         label("Title", "MATCH FOUND", 60, centred(0, -440, 1200, 90)),
         label("TeamCaption", "YOUR TEAM", 44, centred(-580, -370, 640, 60), color="#8ab8ff"),

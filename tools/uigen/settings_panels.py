@@ -113,11 +113,18 @@ def slider(name, path, x, y, w, h, on_change):
                     image("#ffffff", hits=False)]}]}
 
 
-def star(name, on_click, sprite="ui/pictures/circle"):
-    return {"name": name, "components": [rt(0, 0, 150, 150), image("#000000", sprite),
+def star(name, on_click):
+    """A star button: its own face is the star's shape (RateUs tints it black while empty),
+    a gold rim over it, and the gold filled star over both once chosen (the pictures come
+    from tools/uigen/stars.py)."""
+    return {"name": name, "components": [rt(0, 0, 150, 150),
+                                         image("#000000", "ui/pictures/star_filled"),
                                          {"type": "Button", "onClick": on_click}],
-            "children": [hidden({"name": "Fill", "components": [
-                part(0.12, 0.12, 0.88, 0.88), image(GOLD, sprite, hits=False)]})]}
+            "children": [
+                {"name": "Rim", "components": [fill(), image(GOLD, "ui/pictures/star_empty",
+                                                             hits=False)]},
+                hidden({"name": "Fill", "components": [
+                    fill(), image(GOLD, "ui/pictures/star_filled", hits=False)]})]}
 
 
 def rate_us(path, x, y):

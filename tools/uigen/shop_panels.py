@@ -322,13 +322,18 @@ def member_model(i):
         part("Rifle", "Box", [0.2, 0.05, 0.3], [0.06, 0.08, 0.6], "#1c1d1f")]}
 
 
+# The turntables' SelfRotate turns by the frame: about 40 degrees a second at 60 frames.
+TURN_PER_FRAME = 0.67
+
+
 def stage_camera(name, y, turntable_children, distance, cover):
     return {"name": name, "active": False, "position": [0, y, -distance], "components": [
         {"type": "Camera", "clearFlags": 2, "backgroundColor": "#1a2636", "depth": 1,
          "rect": VIEW_RECT, "fieldOfView": 40},
-        {"type": "PreviewStage", "cover": cover,
-         "turntables": [{"ref": "%s/%s/Turntable" % (STAGE, name)}]}],
+        {"type": "PreviewStage", "cover": cover}],
         "children": [{"name": "Turntable", "position": [0, 0, distance],
+                      "components": [{"type": "SelfRotate",
+                                      "autoRotateSpeed": TURN_PER_FRAME}],
                       "children": turntable_children}]}
 
 

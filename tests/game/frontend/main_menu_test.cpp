@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <set>
 
 #include "engine/core/time.hpp"
@@ -20,6 +21,7 @@
 #include "game/frontend/top_bar.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/state/game_configuration.hpp"
+#include "tests/support/test_support.hpp"
 
 using frontend_test::Game;
 using game::GameConfiguration;
@@ -79,7 +81,7 @@ const std::vector<std::string> kPanels = {
     "Canvas/LevelPanel",       "Canvas/WeaponScreen/WeaponPanel",
     "Canvas/ShopPanel",        "Canvas/SquadPanel",
     "Canvas/TalentsPanel",     "Canvas/ProfilePanel",
-    "Settings/SettingsPanel",    "Canvas/ExitPanel",
+    "Settings/SettingsPanel",  "Canvas/ExitPanel",
     "Canvas/DailyRewardPanel", "Canvas/RewardPanel",
     "Canvas/PrivacyNotice",    "Canvas/CountdownPanel",
     "Canvas/VersusIntro",      "TopBar/ExitPanel"};
@@ -220,6 +222,49 @@ TEST(MainMenu, TheTrainingRouteLoadsTheTrainingSceneAndTheOthersTheEnvironment) 
     m.Click("Canvas/ShopPanel/Next");
     ASSERT_TRUE(m.RunUntil([&] { return m.world.activeSceneName() != "MainMenu"; }, 6.0));
     EXPECT_EQ(m.world.activeSceneName(), training ? "Training" : "Environment0");
+  }
+}
+
+// Both rating panels draw their stars from the star pictures: a gold rim over a dark star
+// while empty, the gold star over it once picked, up to the star pressed.
+TEST(RatingStars, BothPanelsFillStarPicturesUpToThePick) {
+  struct Case {
+    const char* open;   // the main panel's button
+    const char* stars;  // the stars' parent
+  };
+  for (const Case c : {Case{"Canvas/MainPanel/Settings", "Settings/SettingsPanel/RateUs"},
+                       Case{"Canvas/MainPanel/Rate", "Canvas/RatePanel/Box"}}) {
+    SCOPED_TRACE(c.stars);
+    Menu m;
+    m.Dismiss();
+    m.Click(c.open);
+    m.Frames(1);
+    std::string star = c.stars;
+    star += "/Star";
+    m.Click(eng::test::Numbered(star, 2));
+    m.Frames(1);
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(i);
+      const std::string path = eng::test::Numbered(star, size_t(i));
+      ASSERT_TRUE(m.Shown(path));
+      auto* face = m.Object(path)->GetComponent<eng::ui::Image>();
+      auto* rim = m.Object(path + "/Rim")->GetComponent<eng::ui::Image>();
+      auto* fill = m.Object(path + "/Fill")->GetComponent<eng::ui::Image>();
+      EXPECT_EQ(face->sprite, "ui/pictures/star_filled");
+      EXPECT_EQ(rim->sprite, "ui/pictures/star_empty");
+      EXPECT_EQ(fill->sprite, "ui/pictures/star_filled");
+      EXPECT_TRUE(m.Shown(path + "/Rim"));
+      EXPECT_EQ(m.Shown(path + "/Fill"), i <= 2);
+      if (i > 2) {
+        EXPECT_LT(face->color.r + face->color.g + face->color.b, 0.3f) << "a dark face";
+      }
+    }
+  }
+  for (const char* picture : {"star_empty.png", "star_filled.png"}) {
+    std::string file = STRIKELINE_SOURCE_DIR_PATH;
+    file += "/content/ui/pictures/";
+    file += picture;
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/frontend/main_menu.hpp"
 #include "game/frontend/settings_panel.hpp"
+#include "tests/support/test_support.hpp"
 
 using game::RateUs;
 using game::RateUsPanelNew;
@@ -213,6 +214,39 @@ TEST_F(Profile, BadNamesAvatarsAndFlagsShowSafely) {
   EXPECT_EQ(p->UserName->text, "A_very_long_");
   EXPECT_EQ(p->selectedFlag->sprite, "");
   EXPECT_FALSE(p->selectedFlag->enabled());
+}
+
+// The versus card's badge shows the profile as stored, cut and checked as the menu shows it,
+// each time the card comes up.
+TEST_F(Front, ProfileBadgeShowsTheStoredNameAndAvatar) {
+  struct Case {
+    const char* name;  // null: nothing stored
+    int avatar;        // -100: nothing stored
+    const char* shownName;
+    const char* shownAvatar;
+  } cases[] = {
+      {nullptr, -100, "Player", "ui/avatars/Player_0"},
+      {"Nightwatch_Seven", 2, "Nightwatch_S", "ui/avatars/Player_2"},
+      {"Ace\x01\tOne", 3, "AceOne", "ui/avatars/Player_3"},
+      {"", 4, "Player", "ui/avatars/Player_0"},
+      {"Bravo", -1, "Bravo", "ui/avatars/Player_0"},
+  };
+  eng::GameObject* card = Obj("Versus", false);
+  auto* badge = card->AddComponent<game::ProfileBadge>();
+  badge->avatar = Obj("Avatar", true, card)->AddComponent<eng::Image>();
+  badge->nameText = Obj("Name", true, card)->AddComponent<eng::Text>();
+  for (int i = 0; i < 4; ++i)
+    badge->avatarSprites.push_back(eng::test::Numbered("ui/avatars/Player_", size_t(i)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shownName);
+    store->DeleteAll();
+    if (c.name) store->SetString("UserName", c.name);
+    if (c.avatar != -100) store->SetInt("UserProfileImage", c.avatar);
+    card->SetActive(true);
+    EXPECT_EQ(badge->nameText->text, c.shownName);
+    EXPECT_EQ(badge->avatar->sprite, c.shownAvatar);
+    card->SetActive(false);
+  }
 }
 
 TEST_F(Front, RateUsStarsPickTheRateOrThanksButton) {

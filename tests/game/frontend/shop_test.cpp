@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/core/math.hpp"
 #include "engine/core/time.hpp"
 #include "engine/ui/ui.hpp"
 #include "frontend_test_support.hpp"
@@ -19,6 +20,7 @@
 #include "game/kit/weapon_ownership.hpp"
 #include "game/match/game_stat.hpp"
 #include "game/mission/mission_hud.hpp"
+#include "game/mission/scene_components.hpp"
 #include "game/player/trigger_controller.hpp"
 #include "game/state/game_configuration.hpp"
 #include "game/weapons/weapon_behavior.hpp"
@@ -528,4 +530,38 @@ TEST(PreviewStage, TheMenuPictureStepsAsideWhileAnyPreviewShows) {
   EXPECT_FALSE(m.Shown("Canvas/Backdrop"));
   m.menu->HidePanel(m.Object("Canvas/ShopPanel"));
   EXPECT_TRUE(m.Shown("Canvas/Backdrop"));
+}
+
+// The weapon and squad previews turn on their turntable's SelfRotate, about 40 degrees a
+// second at 60 frames, and stand in their first pose again when the screen is left.
+TEST(PreviewStage, PreviewsTurnByTheirSelfRotateAndComeBackToTheirPose) {
+  struct Case {
+    const char* turntable;
+    std::function<void(Menu&)> open, close;
+  };
+  const Case cases[] = {
+      {"PreviewStage/WeaponCamera/Turntable", [](Menu& m) { m.Weapons(); },
+       [](Menu& m) { m.menu->ShowItemSelectionPanel(false); }},
+      {"PreviewStage/SquadCamera/Turntable", [](Menu& m) { m.Squad(); },
+       [](Menu& m) { m.menu->HidePanel(m.Object("Canvas/SquadPanel")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.turntable);
+    Menu m;
+    eng::GameObject* table = m.Object(c.turntable);
+    ASSERT_TRUE(table && table->GetComponent<game::SelfRotate>());
+    const eng::quat pose = table->transform().localRotation();
+    c.open(m);
+    ASSERT_TRUE(m.Shown(c.turntable));
+    const eng::quat before = table->transform().localRotation();
+    m.Frames(30);
+    const eng::quat after = table->transform().localRotation();
+    EXPECT_NEAR(eng::math::Angle(before, after), 20, 1);
+    EXPECT_LT(eng::math::Angle(eng::vec3(0, 1, 0), table->transform().up()), 0.01f)
+        << "turns about its upright";
+    c.close(m);
+    ASSERT_FALSE(m.Shown(c.turntable));
+    m.Frames(1);
+    EXPECT_LT(eng::math::Angle(pose, table->transform().localRotation()), 0.01f);
+  }
 }

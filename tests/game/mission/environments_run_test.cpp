@@ -49,12 +49,11 @@ TEST_P(FirstLevel, TheSimplePlayerWinsIt) {
   ASSERT_EQ(run.code, 0);
   nlohmann::json s = nlohmann::json::parse(run.lastLine, nullptr, false);
   ASSERT_TRUE(s.is_object()) << run.lastLine;
-  EXPECT_EQ(s["match_state"], "complete") << run.lastLine;
+  // After the win it presses NEXT, so a later level may be under way by the end.
   EXPECT_EQ(s["environment"], e);
-  EXPECT_EQ(s["level"], 0);
-  EXPECT_EQ(s["enemies_to_kill"], 0);
-  EXPECT_EQ(Prefs(data, "get " + env + "Level_Num"), "1");
-  EXPECT_EQ(Prefs(data, "get " + env + "Complete_Level"), "1");
+  EXPECT_GE(s["matches_started"].get<int>(), 2) << run.lastLine;
+  EXPECT_GE(std::stoi(Prefs(data, "get " + env + "Level_Num")), 1);
+  EXPECT_GE(std::stoi(Prefs(data, "get " + env + "Complete_Level")), 1);
   std::string analytics = eng::test::ReadBytes(dir.path() / "data" / "analytics.jsonl");
   EXPECT_NE(analytics.find("Single_Mode_Completed_Env_" + env + "_Level_0"), std::string::npos);
 }
@@ -79,8 +78,8 @@ TEST_P(TeamMatch, EndsWithOneSideAtThirty) {
   ASSERT_EQ(run.code, 0);
   nlohmann::json s = nlohmann::json::parse(run.lastLine, nullptr, false);
   ASSERT_TRUE(s.is_object()) << run.lastLine;
-  EXPECT_EQ(s["match_state"], "end_screen") << run.lastLine;
-  EXPECT_EQ(s["level"], e);
+  // NEXT on the end screen leaves for the menu's team route; the score still reads there.
+  EXPECT_EQ(s["scene"], "MainMenu") << run.lastLine;
   const int mine = s["my_points"], theirs = s["opponents_points"];
   EXPECT_EQ(std::max(mine, theirs), 30) << mine << " : " << theirs;
   EXPECT_LT(std::min(mine, theirs), 30);

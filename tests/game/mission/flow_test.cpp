@@ -1,11 +1,13 @@
 // The simple level flow: which level plays, what a completion pays and stores, that a
-// level ends once, and the gun it equips.
+// level ends once, the gun it equips, and the on-screen controls around the cut scene.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/core/reflect.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/mission/mission_hud.hpp"
@@ -16,6 +18,14 @@
 namespace {
 
 constexpr int kAbsent = -1000;
+
+// The object at `path` (from a root), active or not.
+eng::GameObject* Below(eng::GameObject* go, const std::string& path) {
+  if (eng::PathOf(go) == path) return go;
+  for (eng::Transform* c : go->transform().children())
+    if (eng::GameObject* found = Below(c->gameObject(), path)) return found;
+  return nullptr;
+}
 
 void Store(const std::string& key, int v) {
   if (v != kAbsent) eng::Prefs::SetInt(key, v);
@@ -163,6 +173,61 @@ TEST(SimpleFlow, EquipsTheStoredGunOrTheFirstOne) {
     Flow f(1, kAbsent, c.item);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(f.guns[i]->haveWeapon, i == c.equipped) << i;
     EXPECT_EQ(f.gc->currentWeaponIndex, c.equipped);
+  }
+}
+
+// Training on its real scene: every on-screen control (the rig's sticks and buttons, the
+// fire buttons, the HUD) stays off while the objective shows and, on the level with a cut
+// scene, until the scene and its fade are over.
+TEST(SimpleFlow, OnScreenControlsWaitForTheCutScene) {
+  struct Case {
+    int level;
+    bool cutScene;
+  } cases[] = {{1, false}, {3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    frontend_test::Game g;
+    g.store->SetInt("Level_Num", c.level);
+    g.Load("Training");
+    g.Frames(2);
+    std::vector<eng::GameObject*> controls;
+    for (const char* path : {"Player Rig/HUD", "Match UI/FireButtons", "Match UI/HUD"}) {
+      for (eng::GameObject* r : g.world.roots())
+        if (eng::GameObject* go = Below(r, path)) controls.push_back(go);
+    }
+    ASSERT_EQ(controls.size(), 3u);
+    // The controls on screen, by path.
+    auto shown = [&] {
+      std::string on;
+      for (eng::GameObject* go : controls) {
+        if (!go->activeSelf()) continue;
+        if (!on.empty()) on += ", ";
+        on += eng::PathOf(go);
+      }
+      return on;
+    };
+    const std::string all = "Player Rig/HUD, Match UI/FireButtons, Match UI/HUD";
+    game::UIController* ui = game::UIController::instance;
+    ASSERT_TRUE(ui && ui->ObjectivePanel->activeSelf());
+    EXPECT_EQ(shown(), "") << "under the objective";
+    ui->OnOkBtnCick();
+    g.Frames(1);
+    if (!c.cutScene) {
+      EXPECT_EQ(shown(), all);
+      continue;
+    }
+    game::LevelController* lc = game::LevelController::instance;
+    ASSERT_TRUE(lc && lc->hasCutScene && lc->cutSceneObj);
+    // The cut scene plays 5 s, then the fade takes 2 s.
+    for (float t = 0; t < game::UIController::kCutSceneTime + game::UIController::kFadeTime - 0.1f;
+         t += 0.5f) {
+      EXPECT_TRUE(lc->cutSceneObj->activeSelf()) << t;
+      EXPECT_EQ(shown(), "") << t;
+      g.Frames(30);
+    }
+    g.Frames(12);
+    EXPECT_FALSE(lc->cutSceneObj->activeSelf());
+    EXPECT_EQ(shown(), all) << "back after the fade";
   }
 }
 
