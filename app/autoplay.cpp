@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/math.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input_system.hpp"
 #include "engine/input/script.hpp"
@@ -51,11 +52,11 @@ float WrapDegrees(float a) {
 }
 
 float Yaw(const eng::vec3& d) {
-  return Degrees(std::atan2(d.x, d.z));
+  return Degrees(eng::math::Atan2(d.x, d.z));
 }
 float Pitch(const eng::vec3& d) {
   float len = glm::length(d);
-  return len > 0 ? Degrees(std::asin(std::clamp(d.y / len, -1.0f, 1.0f))) : 0;
+  return len > 0 ? Degrees(eng::math::Asin(std::clamp(d.y / len, -1.0f, 1.0f))) : 0;
 }
 eng::vec3 Flat(eng::vec3 v) {
   return eng::vec3(v.x, 0, v.z);

@@ -1,6 +1,9 @@
 # Common compile settings for every project target.
 add_library(strikeline_options INTERFACE)
 target_compile_options(strikeline_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# No fused multiply-adds: GCC fuses a*b+c on arm64 (even in ISO C++ mode) but not on plain
+# x86-64, and one rounding fewer is enough for a seeded match to play out differently.
+target_compile_options(strikeline_options INTERFACE -ffp-contract=off)
 if(STRIKELINE_WERROR)
   target_compile_options(strikeline_options INTERFACE -Werror)
 endif()

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/anim/anim_system.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/renderers.hpp"
 
@@ -521,7 +522,7 @@ void Animator::SampleClip(int clipIndex, float n, bool loop, std::vector<Sampled
           o.has |= 1;
           break;
         case anim::CurveProperty::Rotation:
-          o.rotation = glm::slerp(a.rotation, b.rotation, u);
+          o.rotation = eng::math::SlerpUnclamped(a.rotation, b.rotation, u);
           o.has |= 2;
           break;
         case anim::CurveProperty::Scale:
@@ -576,8 +577,8 @@ void Animator::Pose() {
       if (has & 2) {
         const quat below = tr.localRotation();
         quat v = to.has & 2 ? to.rotation : below;
-        if (fading) v = glm::slerp(from.has & 2 ? from.rotation : below, v, w);
-        tr.setLocalRotation(lw < 1 ? glm::slerp(below, v, lw) : v);
+        if (fading) v = eng::math::SlerpUnclamped(from.has & 2 ? from.rotation : below, v, w);
+        tr.setLocalRotation(lw < 1 ? eng::math::SlerpUnclamped(below, v, lw) : v);
       }
       if (has & 4) {
         const vec3 below = tr.localScale();
@@ -620,7 +621,8 @@ void Animator::RunIK() {
     if (goal.positionWeight > 0)
       t->setPosition(glm::mix(t->position(), goal.position, std::min(goal.positionWeight, 1.0f)));
     if (goal.rotationWeight > 0)
-      t->setRotation(glm::slerp(t->rotation(), goal.rotation, std::min(goal.rotationWeight, 1.0f)));
+      t->setRotation(eng::math::SlerpUnclamped(t->rotation(), goal.rotation,
+                                               std::min(goal.rotationWeight, 1.0f)));
   }
 }
 

@@ -101,7 +101,7 @@ float Angle(const vec3& from, const vec3& to) {
   float denom = std::sqrt(glm::dot(from, from) * glm::dot(to, to));
   if (denom < 1e-15f) return 0.0f;
   float d = Clamp(glm::dot(from, to) / denom, -1.0f, 1.0f);
-  return std::acos(d) * kRad2Deg;
+  return Acos(d) * kRad2Deg;
 }
 float SignedAngle(const vec3& from, const vec3& to, const vec3& axis) {
   float a = Angle(from, to);
@@ -111,7 +111,7 @@ float SignedAngle(const vec3& from, const vec3& to, const vec3& axis) {
 }
 float Angle(const quat& a, const quat& b) {
   float d = std::min(std::fabs(glm::dot(a, b)), 1.0f);
-  return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * kRad2Deg;
+  return d > 1.0f - 1e-6f ? 0.0f : Acos(d) * 2.0f * kRad2Deg;
 }
 
 quat AngleAxis(float degrees, const vec3& axis) {
@@ -132,14 +132,14 @@ vec3 EulerAngles(const quat& qIn) {
   // m = Ry * Rx * Rz; m[col][row]. Element (row 1, col 2) = -sin(x).
   float sx = -m[2][1];
   sx = Clamp(sx, -1.0f, 1.0f);
-  float x = std::asin(sx);
+  float x = Asin(sx);
   float y, z;
   if (std::fabs(sx) < 0.9999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
+    y = Atan2(m[2][0], m[2][2]);
+    z = Atan2(m[0][1], m[1][1]);
   } else {
     // Gimbal lock: fold roll into yaw.
-    y = std::atan2(-m[0][2], m[0][0]);
+    y = Atan2(-m[0][2], m[0][0]);
     z = 0.0f;
   }
   auto wrap = [](float deg) {
@@ -172,7 +172,30 @@ quat RotateTowards(const quat& from, const quat& to, float maxDegrees) {
   return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
 }
 quat Slerp(const quat& a, const quat& b, float t) {
-  return glm::slerp(a, b, Clamp01(t));
+  return SlerpUnclamped(a, b, Clamp01(t));
+}
+quat SlerpUnclamped(const quat& a, const quat& b, float t) {
+  quat z = b;
+  float cosTheta = glm::dot(a, b);
+  // The shorter way round.
+  if (cosTheta < 0.0f) {
+    z = -b;
+    cosTheta = -cosTheta;
+  }
+  if (cosTheta > 1.0f - glm::epsilon<float>())
+    return quat(glm::mix(a.w, z.w, t), glm::mix(a.x, z.x, t), glm::mix(a.y, z.y, t),
+                glm::mix(a.z, z.z, t));
+  const float angle = Acos(cosTheta);
+  return (std::sin((1.0f - t) * angle) * a + std::sin(t * angle) * z) / std::sin(angle);
+}
+float Asin(float x) {
+  return static_cast<float>(std::asin(static_cast<double>(x)));
+}
+float Acos(float x) {
+  return static_cast<float>(std::acos(static_cast<double>(x)));
+}
+float Atan2(float y, float x) {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
 }
 quat FromToRotation(const vec3& from, const vec3& to) {
   float la = glm::length(from), lb = glm::length(to);

@@ -77,6 +77,16 @@ quat AngleAxis(float degrees, const vec3& axis);
 quat LookRotation(const vec3& forward, const vec3& up = kUp);
 quat RotateTowards(const quat& from, const quat& to, float maxDegrees);
 quat Slerp(const quat& a, const quat& b, float t);
+// Slerp without the clamp of t, as glm::slerp computes it but through Acos below.
+quat SlerpUnclamped(const quat& a, const quat& b, float t);
+
+// asin, acos and atan2 for floats. The C library's float versions differ in their last bits
+// between its x86-64 and arm64 builds, enough for a seeded match to play out differently;
+// its double versions round alike on both, so these go through double. Game and engine
+// code use these, never the std:: or glm:: float forms (a test scans the sources).
+float Asin(float x);
+float Acos(float x);
+float Atan2(float y, float x);
 quat FromToRotation(const vec3& from, const vec3& to);
 inline constexpr quat Identity() {
   return quat(1, 0, 0, 0);

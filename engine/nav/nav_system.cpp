@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/core/math.hpp"
 #include "engine/nav/nav_build.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -654,8 +655,8 @@ void NavSystem::BeginFrame() {
       float vx = ag->vel[0], vz = ag->vel[2];
       if (vx * vx + vz * vz > 0.01f) {
         vec3 f = a->transform().forward();
-        float current = std::atan2(f.x, f.z) * math::kRad2Deg;
-        float target = std::atan2(vx, vz) * math::kRad2Deg;
+        float current = math::Atan2(f.x, f.z) * math::kRad2Deg;
+        float target = math::Atan2(vx, vz) * math::kRad2Deg;
         float yaw = math::MoveTowardsAngle(current, target, std::max(0.0f, a->angularSpeed) * dt);
         a->transform().setRotation(math::AngleAxis(yaw, math::kUp));
       }

@@ -3,18 +3,42 @@
 #include <spawn.h>
 #include <spdlog/spdlog.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace eng {
 namespace {
+
+// Whether `program` is an executable on PATH. posix_spawnp may only learn of a missing
+// program in the child (qemu's user mode, some C libraries) and then reports success.
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  for (const char* p = path;; ++p) {
+    const char* end = std::strchr(p, ':');
+    const int len = static_cast<int>(end ? end - p : static_cast<std::ptrdiff_t>(std::strlen(p)));
+    char candidate[4096];
+    const int n = len > 0 ? std::snprintf(candidate, sizeof candidate, "%.*s/%s", len, p, program)
+                          : std::snprintf(candidate, sizeof candidate, "./%s", program);
+    if (n > 0 && n < static_cast<int>(sizeof candidate) && access(candidate, X_OK) == 0)
+      return true;
+    if (!end) return false;
+    p = end;
+  }
+}
 
 std::atomic<int> gTargetFrameRate{-1};
 std::atomic<int> gSleepTimeout{-1};
@@ -133,7 +157,8 @@ bool Application::OpenURL(const std::string& url) {
   std::string arg = url;
   char* argv[] = {program.data(), arg.data(), nullptr};
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+  const int rc =
+      OnPath("xdg-open") ? posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) : ENOENT;
   if (rc != 0) {
     spdlog::warn("OpenURL: cannot start xdg-open for {}: {}", url, std::strerror(rc));
     return false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/core/math.hpp"
 #include "engine/core/screen.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/canvas.hpp"
@@ -122,7 +123,7 @@ std::vector<FillVertex> FillTriangles(const Rect& r, FillMethod method, int orig
   auto toEdge = [](vec2 d) { return d / std::max(std::fabs(d.x), std::fabs(d.y)); };
   auto angleOf = [&](vec2 d) {
     float cr = (s.x * d.y - s.y * d.x) * sense, dt = s.x * d.x + s.y * d.y;
-    float t = std::atan2(cr, dt);
+    float t = eng::math::Atan2(cr, dt);
     return t < 0 ? t + 6.28318530718f : t;
   };
   float sweep = 6.28318530718f * a;

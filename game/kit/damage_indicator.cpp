@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/math.hpp"
 #include "engine/core/screen.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
@@ -48,7 +49,7 @@ float DamageIndicator::Bearing() const {
   float x = glm::dot(to, right);
   float z = glm::dot(to, fwd);
   if (std::abs(x) < 1e-5f && std::abs(z) < 1e-5f) return 0;
-  return glm::degrees(std::atan2(x, z));
+  return glm::degrees(eng::math::Atan2(x, z));
 }
 
 void DamageIndicator::OnGUI() {

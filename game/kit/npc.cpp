@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/nav/nav_agent.hpp"
@@ -664,7 +665,7 @@ eng::Routine AI::AttackTarget() {
       float angle = 180;
       if (glm::length(to) > 1e-4f && glm::length(fwd) > 1e-4f) {
         float c = std::clamp(glm::dot(glm::normalize(to), glm::normalize(fwd)), -1.0f, 1.0f);
-        angle = glm::degrees(std::acos(c));
+        angle = glm::degrees(eng::math::Acos(c));
       }
       if (d < shootRange && angle < shootAngle) {
         if (attackFinished)
@@ -714,7 +715,7 @@ eng::Routine AI::RotateTowards(eng::vec3 position, float rotationSpeed, float tu
     if (glm::length(to) > 1e-4f) {
       eng::quat want = eng::math::LookRotation(glm::normalize(to));
       float k = std::clamp(eng::Time::deltaTime() * rotationSpeed, 0.0f, 1.0f);
-      transform().setRotation(glm::slerp(transform().rotation(), want, k));
+      transform().setRotation(eng::math::SlerpUnclamped(transform().rotation(), want, k));
     }
     co_await eng::NextFrame{};
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/anim/animator.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/collider.hpp"
@@ -34,7 +35,7 @@ float MoveTowards(float v, float target, float step) {
 }
 
 float SlopeDegrees(const vec3& normal) {
-  return glm::degrees(std::acos(std::clamp(normal.y, -1.0f, 1.0f)));
+  return glm::degrees(eng::math::Acos(std::clamp(normal.y, -1.0f, 1.0f)));
 }
 
 bool Finite(const vec3& v) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/math.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/collider.hpp"
@@ -69,7 +70,7 @@ bool Minimap::InViewCone(eng::vec3 eye, eng::vec3 forward, float halfAngleDeg, f
 
 float Minimap::Heading(eng::vec3 forward) {
   if (std::abs(forward.x) < 1e-6f && std::abs(forward.z) < 1e-6f) return 0;
-  return glm::degrees(std::atan2(forward.x, forward.z));
+  return glm::degrees(eng::math::Atan2(forward.x, forward.z));
 }
 
 std::vector<uint8_t> Minimap::Paint(const std::vector<float>& heights, int w, int h) {

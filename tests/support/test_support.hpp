@@ -44,6 +44,13 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// Whether the suite runs under an emulator (the arm64 test preset says so): a windowed run
+// with software GL there takes minutes of the host's time per second of the game's.
+inline bool UnderEmulation() {
+  const char* e = std::getenv("STRIKELINE_EMULATED");
+  return e && *e && std::string(e) != "0";
+}
+
 // Sets (or with nullopt, unsets) one environment variable until the end of the scope.
 class ScopedEnv {
  public:

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -142,33 +143,50 @@ std::string Receipt(int items) {
   return s;
 }
 
-// Runs in the forked child: buys one item after another, five writes each, and reports every
-// purchase whose commit had returned.
+// One purchase, five writes: the item count it reached, or 0 when it could not be made.
+int BuyOne(PrefStore& store) {
+  PrefTransaction tx(store);
+  const int cash = store.GetInt("Cash", kStart);
+  if (cash < kPrice) return 0;
+  const int items = store.GetInt("Items") + 1;
+  store.SetInt("Cash", cash - kPrice);
+  store.SetString("Receipt", Receipt(items));
+  store.SetInt("LastPrice", kPrice + items % 2);
+  store.SetString("LastItem", "item" + std::to_string(items));
+  store.SetInt("Items", items);
+  return tx.Commit() ? items : 0;
+}
+
+// Runs in the forked child: buys one item after another and reports every purchase whose
+// commit had returned.
 [[noreturn]] void BuyForever(const std::filesystem::path& dir, int reportFd) {
   auto store = PrefStore::Open(dir);
   if (!store) _exit(3);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    PrefTransaction tx(*store);
-    const int cash = store->GetInt("Cash", kStart);
-    if (cash < kPrice) _exit(5);
-    const int items = store->GetInt("Items") + 1;
-    store->SetInt("Cash", cash - kPrice);
-    store->SetString("Receipt", Receipt(items));
-    store->SetInt("LastPrice", kPrice + items % 2);
-    store->SetString("LastItem", "item" + std::to_string(items));
-    store->SetInt("Items", items);
-    if (!tx.Commit()) _exit(6);
-    const int32_t done = items;
+    const int32_t done = BuyOne(*store);
+    if (done == 0) _exit(6);
     if (write(reportFd, &done, sizeof done) != sizeof done) _exit(4);
   }
   _exit(0);
 }
 
+// Microseconds to open a store and make a first purchase on this machine: sanitizers and
+// emulators make it many times slower, and the kills must still land across it.
+int OpenAndBuyMicros() {
+  ScratchDir dir;
+  const auto start = std::chrono::steady_clock::now();
+  auto store = PrefStore::Open(dir.path());
+  if (store) BuyOne(*store);
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count());
+}
+
 TEST(PrefTransaction, APurchaseKilledAtAnyMomentIsWholeOrAbsent) {
   ScratchDir dir;
   std::mt19937 rng(20261224);
-  std::uniform_int_distribution<int> waitUs(0, 20000);
+  std::uniform_int_distribution<int> waitUs(0, std::max(20000, 4 * OpenAndBuyMicros()));
   int finished = 0;
   int killsWithPurchases = 0;
   LogCapture log;

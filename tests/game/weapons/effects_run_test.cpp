@@ -59,6 +59,7 @@ TEST(EffectsRun, ThreePressesLaunchTwoRocketsThatKillTheSoldier) {
 // A window with a fixed step keeps the weapons' clock on game frames too: the screenshot
 // run fires on the same frames as the headless one, however fast the machine draws.
 TEST(EffectsRun, AWindowWithAFixedStepShootsOnTheHeadlessRunsFrames) {
+  if (eng::test::UnderEmulation()) GTEST_SKIP() << "a window's software GL is too slow emulated";
   eng::test::ScratchDir dir;
   std::string args = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen ";
   args += "SDL_AUDIODRIVER=dummy timeout 60 ";
