@@ -140,9 +140,10 @@ def shotgun():
     for z in (0.25, 0.27, 0.29, 0.31, 0.33, 0.35):
         box(wood, (0, -0.018, z), (0.054, 0.048, 0.008))
     # Wooden stock and grip.
-    box(wood, (0, -0.04, -0.22), (0.044, 0.08, 0.24), rot=(6, 0, 0), taper=(1.05, 1.5))
+    # The stock drops away from the rib so the cheek, not the wood, sits under the eye.
+    box(wood, (0, -0.06, -0.22), (0.044, 0.08, 0.24), rot=(6, 0, 0), taper=(1.05, 1.2))
     box(wood, (0, -0.055, -0.085), (0.036, 0.07, 0.06), rot=(25, 0, 0))
-    box(metal, (0, -0.06, -0.345), (0.048, 0.13, 0.014), rot=(6, 0, 0))
+    box(metal, (0, -0.08, -0.345), (0.048, 0.11, 0.014), rot=(6, 0, 0))
     trigger(metal, -0.01, -0.03)
     return w
 
