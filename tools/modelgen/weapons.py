@@ -82,9 +82,10 @@ def rifle():
     box(poly, (0, -0.135, 0.115), (0.028, 0.05, 0.052), rot=(-22, 0, 0))
     pistol_grip(poly, (0, -0.07, -0.04), 15)
     trigger(metal, 0.02, -0.02)
-    cylinder(metal, (0, 0.0, -0.16), 0.014, 0.16)
-    box(poly, (0, -0.02, -0.24), (0.04, 0.085, 0.1), taper=(1.0, 0.8))
-    box(poly, (0, -0.015, -0.295), (0.044, 0.1, 0.012))
+    # The stock drops below the bore so it stays low in the sight picture.
+    cylinder(metal, (0, -0.01, -0.16), 0.014, 0.16)
+    box(poly, (0, -0.05, -0.24), (0.04, 0.085, 0.1), taper=(1.0, 0.8))
+    box(poly, (0, -0.045, -0.295), (0.044, 0.1, 0.012))
     return w
 
 
