@@ -11,6 +11,7 @@
 #include "engine/anim/controller.hpp"
 #include "engine/core/module.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/render/mesh.hpp"
 #include "engine/render/renderers.hpp"
 #include "engine/scene/scene_library.hpp"
 #include "game/kit/player_weapons.hpp"
@@ -32,6 +33,7 @@ TEST(WeaponModels, EachKindHasItsPartsPointsAndAControllerWithItsStates) {
     eng::EngineContext ctx{world, options, {}, nullptr};
     app::InstallModules(ctx);
     eng::SceneLibrary library(world, kContent);
+    eng::render::SetMeshContentRoot(kContent.string());
 
     struct Kind {
       const char* name;
@@ -60,7 +62,14 @@ TEST(WeaponModels, EachKindHasItsPartsPointsAndAControllerWithItsStates) {
       eng::GameObject* model = world.Instantiate(tmpl);
       EXPECT_EQ(model->name, "Model");
       eng::Transform& t = model->transform();
-      EXPECT_GE(model->GetComponentsInChildren<eng::MeshRenderer>(true).size(), 3u);
+      // A model of several parts, not a box or two: parts per material and some detail.
+      size_t triangles = 0;
+      auto renderers = model->GetComponentsInChildren<eng::MeshRenderer>(true);
+      EXPECT_GE(renderers.size(), 2u);
+      for (eng::MeshRenderer* r : renderers)
+        triangles += eng::render::FindMesh(r->gameObject()->GetComponent<eng::MeshFilter>()->mesh)
+                         ->triangleCount();
+      EXPECT_GE(triangles, 100u);
       EXPECT_EQ(t.Find("Muzzle") != nullptr, k.muzzle);
       EXPECT_EQ(t.Find("ShellEject") != nullptr, k.shell);
       EXPECT_NE(t.Find("GripRight"), nullptr);
@@ -69,9 +78,14 @@ TEST(WeaponModels, EachKindHasItsPartsPointsAndAControllerWithItsStates) {
       if (eng::Transform* muzzle = t.Find("Muzzle")) {
         for (eng::MeshRenderer* r : model->GetComponentsInChildren<eng::MeshRenderer>(true)) {
           eng::Transform& part = r->transform();
+          const std::string& mesh = r->gameObject()->GetComponent<eng::MeshFilter>()->mesh;
           float front = part.localPosition().z + 0.5f * std::abs(part.localScale().z);
-          if (r->gameObject()->GetComponent<eng::MeshFilter>()->mesh == "Cylinder")
+          if (mesh == "Cylinder") {
             front = part.localPosition().z + std::abs(part.localScale().y);
+          } else if (eng::render::PrimitiveType p; !eng::render::PrimitiveByName(mesh, p)) {
+            front = part.localPosition().z +
+                    eng::render::FindMesh(mesh)->boundsMax.z * std::abs(part.localScale().z);
+          }
           EXPECT_LE(front, muzzle->localPosition().z + 0.02f) << r->gameObject()->name;
         }
       }
