@@ -125,25 +125,37 @@ TEST(AudioSource, DistanceAndPanFromTheListener) {
   AudioSource* s = w.Source("s");
   s->minDistance = 2;
   s->maxDistance = 12;
+  constexpr int kLin = AudioSource::kLinear, kLog = AudioSource::kLogarithmic;
   struct Case {
+    int rolloff;
     float blend;
     vec3 pos;
     float left, right;
   } cases[] = {
-      {1, {1, 0, 0}, 1, 1},        // ahead, inside the minimum distance
-      {1, {7, 0, 0}, 0.5f, 0.5f},  // half way between min and max
-      {1, {20, 0, 0}, 0, 0},       // beyond the maximum
-      {1, {0, 0, 1}, 1, 0},        // straight to the left
-      {1, {0, 0, -1}, 0, 1},       // to the right
-      {0, {20, 0, 0}, 1, 1},       // 2D: distance does not matter
-      {0.5f, {0, 0, 1}, 1, 0.5f},  // half positional
+      {kLin, 1, {1, 0, 0}, 1, 1},        // ahead, inside the minimum distance
+      {kLin, 1, {7, 0, 0}, 0.5f, 0.5f},  // half way between min and max
+      {kLin, 1, {20, 0, 0}, 0, 0},       // beyond the maximum
+      {kLin, 1, {0, 0, 1}, 1, 0},        // straight to the left
+      {kLin, 1, {0, 0, -1}, 0, 1},       // to the right
+      {kLin, 0, {20, 0, 0}, 1, 1},       // 2D: distance does not matter
+      {kLin, 0.5f, {0, 0, 1}, 1, 0.5f},  // half positional
+      // Inverse distance: full inside min, min/d out to max, held there beyond.
+      {kLog, 1, {1, 0, 0}, 1, 1},
+      {kLog, 1, {8, 0, 0}, 0.25f, 0.25f},
+      {kLog, 1, {12, 0, 0}, 1 / 6.0f, 1 / 6.0f},
+      {kLog, 1, {40, 0, 0}, 1 / 6.0f, 1 / 6.0f},
+      {kLog, 1, {0, 0, -4}, 0, 0.5f},  // to the right, at twice min
+      {kLog, 0.5f, {8, 0, 0}, 0.625f, 0.625f},
   };
   for (const Case& c : cases) {
+    s->rolloffMode = c.rolloff;
     s->spatialBlend = c.blend;
     s->transform().setPosition(c.pos);
     audio::ChannelParams p = s->ComputeParams(listener);
-    EXPECT_NEAR(p.gainLeft, c.left, 1e-5f) << c.pos.x << "," << c.pos.z << " blend " << c.blend;
-    EXPECT_NEAR(p.gainRight, c.right, 1e-5f) << c.pos.x << "," << c.pos.z << " blend " << c.blend;
+    EXPECT_NEAR(p.gainLeft, c.left, 1e-5f)
+        << c.pos.x << "," << c.pos.z << " blend " << c.blend << " rolloff " << c.rolloff;
+    EXPECT_NEAR(p.gainRight, c.right, 1e-5f)
+        << c.pos.x << "," << c.pos.z << " blend " << c.blend << " rolloff " << c.rolloff;
   }
 }
 
