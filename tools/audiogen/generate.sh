@@ -117,8 +117,8 @@ clack() {
 }
 # slide FILE LEN CENTRE: metal dragged over metal (a bolt, a slide, a magazine leaving).
 slide() {
-  part "$1" synth "$2" whitenoise bandpass "$3" "$(echo "$3 * 0.6" | bc -l)" tremolo 60 40 \
-    fade q "$(echo "$2 * 0.3" | bc -l)" "$2" "$(echo "$2 * 0.4" | bc -l)" gain -8
+  part "$1" synth "$2" whitenoise bandpass "$3" "$(echo "$3 * 0.3" | bc -l)" tremolo 60 40 \
+    fade q "$(echo "$2 * 0.3" | bc -l)" "$2" "$(echo "$2 * 0.4" | bc -l)" gain -18
 }
 rustle() {  # FILE LEN: cloth and webbing
   part "$1" synth "$2" pinknoise bandpass 1400 1000 tremolo 14 70 \
