@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -159,6 +160,52 @@ TEST(AudioSource, DistanceAndPanFromTheListener) {
   }
 }
 
+// The soldiers' gun source (inverse distance from 3 m) with the real rifle shot: in the
+// mix a shot 30 m away is 20 dB below one 2 m away, and one on the left stays on the left.
+TEST(AudioSource, AFarShotIsQuieterInTheRecording) {
+  AudioWorld w;
+  AudioClip shot;
+  std::string error;
+  ASSERT_TRUE(
+      audio::DecodeWav(STRIKELINE_SOURCE_DIR_PATH "/content/audio/shot_rifle.wav", shot, error))
+      << error;
+  shot.name = "shot_rifle";
+  w.sys->clips().Add(std::move(shot));
+  GameObject* ear = w.world.CreateObject("ear");
+  ear->AddComponent<AudioListener>();
+  AudioSource* s = w.Source("gun", "shot_rifle");
+  s->spatialBlend = 1;
+  s->minDistance = 3;
+  s->maxDistance = 60;
+  s->rolloffMode = AudioSource::kLogarithmic;
+  const float kGap = 1.5f;  // longer than the shot with its tail
+  const vec3 where[] = {{0, 0, -2}, {0, 0, -30}, {-30, 0, 0}};
+  for (const vec3& p : where) {
+    s->transform().setPosition(p);
+    s->Play();
+    w.Run(kGap);
+  }
+  test::Recording r = w.Finish();
+  const size_t span = size_t(kGap * float(r.rate));
+  ASSERT_GE(r.frames(), 3 * span);
+  auto rms = [&](int shot, int channel) {
+    double sum = 0;
+    for (size_t i = size_t(shot) * span; i < size_t(shot + 1) * span; ++i) {
+      const float x = r.samples[i * size_t(r.channels) + size_t(channel)];
+      sum += double(x) * x;
+    }
+    return std::sqrt(sum / double(span));
+  };
+  const double nearRms = rms(0, 0), farRms = rms(1, 0);
+  std::printf("shot_rifle rms: %.4f at 2 m, %.4f at 30 m (%.1f dB)\n", nearRms, farRms,
+              20 * std::log10(farRms / nearRms));
+  ASSERT_GT(nearRms, 0.01);
+  EXPECT_NEAR(farRms / nearRms, 0.1, 0.005);  // 3/30, and full volume inside 3 m
+  EXPECT_NEAR(rms(1, 1), farRms, 1e-4);       // straight ahead: both sides alike
+  EXPECT_NEAR(rms(2, 0), farRms, 1e-4);       // to the left: all of it on the left
+  EXPECT_LT(rms(2, 1), 1e-4);
+}
+
 TEST(AudioSource, VolumePitchAndListenerVolumeShapeTheRecording) {
   AudioWorld w;
   w.sys->clips().Add(test::FlatClip("long", 4800, 0.5f));
@@ -281,7 +328,8 @@ TEST(AudioClip, TheGamesNamedClipsExistAndPlay) {
   const char* names[] = {"iSR-Enemy_Down",   "iSR-Go_Go_Go", "iSR-Good_Luck",  "iSR-Well_Done",
                          "LevelCOmplete",    "Failed",       "reward",         "typewriter-key",
                          "fire in the hole", "hurt",         "Music_MainMenu", "pickup_health",
-                         "terminal_hacked",  "count_1",      "count_5",        "shot_rifle"};
+                         "terminal_hacked",  "count_1",      "count_5",        "shot_rifle",
+                         "Music_Match",      "iSR-Headshot", "iSR-Reloading",  "iSR-Cover_Me"};
   GameObject* go = world.CreateObject("player");
   auto* s = go->AddComponent<AudioSource>();
   for (const char* n : names) {
