@@ -64,10 +64,14 @@ audio::ChannelParams AudioSource::ComputeParams(const AudioListener* listener) c
   if (listener && blend > 0) {
     const vec3 d = transform().position() - listener->transform().position();
     const float dist = glm::length(d);
-    if (dist >= maxDistance)
+    if (rolloffMode == kLogarithmic) {
+      const float near = std::max(minDistance, 1e-3f);
+      gain3d = near / std::clamp(dist, near, std::max(near, maxDistance));
+    } else if (dist >= maxDistance) {
       gain3d = dist <= minDistance ? 1.0f : 0.0f;
-    else if (dist > minDistance)
+    } else if (dist > minDistance) {
       gain3d = 1.0f - (dist - minDistance) / (maxDistance - minDistance);
+    }
     if (dist > 1e-4f) {
       const vec3 local = glm::inverse(listener->transform().rotation()) * d;
       pan3d = std::clamp(local.x / dist, -1.0f, 1.0f);

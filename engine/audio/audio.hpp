@@ -9,10 +9,12 @@
 // matters). A source plays through the world's AudioSystem (engine/audio/audio_system.hpp);
 // without one it stays silent and never reports playing.
 //
-// Spatial sound: the gain is 1 up to minDistance from the listener and falls linearly
-// to 0 at maxDistance; the stereo pan follows the source's side of the listener (+X is
-// right). spatialBlend mixes that with the plain 2D sound (volume 1, panStereo).
-// Changing `clip` while the source plays stops it (at the end of the frame), as does
+// Spatial sound: the gain is 1 up to minDistance from the listener. With the linear
+// rolloff it falls to 0 at maxDistance; with the logarithmic one it is minDistance /
+// distance (inverse distance, as loudness falls in the open), held at its maxDistance
+// value beyond that, so a far gunfight stays faint but audible. The stereo pan follows the source's
+// side of the listener (+X is right). spatialBlend mixes that with the plain 2D sound (volume 1,
+// panStereo). Changing `clip` while the source plays stops it (at the end of the frame), as does
 // disabling the source or its object.
 #pragma once
 
@@ -38,6 +40,8 @@ class AudioSource : public Behaviour {
   float panStereo = 0;      // -1 left .. 1 right, for the 2D part
   float minDistance = 1;
   float maxDistance = 500;
+  enum Rolloff { kLogarithmic = 0, kLinear = 1 };
+  int rolloffMode = kLinear;
   // Accepted for scene data written for richer engines; we have no Doppler or effects.
   float dopplerLevel = 1;
   bool bypassEffects = false;
@@ -78,6 +82,7 @@ class AudioSource : public Behaviour {
         .Field("panStereo", &AudioSource::panStereo)
         .Field("minDistance", &AudioSource::minDistance)
         .Field("maxDistance", &AudioSource::maxDistance)
+        .Field("rolloffMode", &AudioSource::rolloffMode)
         .Field("dopplerLevel", &AudioSource::dopplerLevel)
         .Field("bypassEffects", &AudioSource::bypassEffects)
         .Field("bypassListenerEffects", &AudioSource::bypassListenerEffects)

@@ -418,6 +418,7 @@ void UIController::ShowLevelFailedPanel() {
 void UIController::ShowHeadshotTxt() {
   if (GameController* gc = GameController::instance) ++gc->headshotCount;
   eng::Debug::Log("Headshot kill");
+  Sound("iSR-Headshot");
   if (headshotTxt) headshotTxt->SetActive(true);
   Invoke("hideHeadshotTxt", kHeadshotTextTime);
 }

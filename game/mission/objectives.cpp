@@ -63,6 +63,7 @@ void OnObjectives::MyFun() {
 }
 
 eng::Routine OnObjectives::PlayStartSFX() {
+  if (ZarvoSoundManager::_instance) ZarvoSoundManager::_instance->PlayBGMusic("Music_Match");
   co_await eng::WaitForSeconds(kGoodLuckDelay);
   if (ZarvoSoundManager::_instance) ZarvoSoundManager::_instance->PlaySound("iSR-Good_Luck");
   co_await eng::WaitForSeconds(kGoGoGoDelay);

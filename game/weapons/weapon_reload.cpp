@@ -105,6 +105,8 @@ eng::Routine WeaponBehavior::Reload() {
       o->volume = 1;
       o->clip = reloadSnd;
       if (!reloadSnd.empty() && kit::SoundOn()) o->Play();
+      // The squad hears it on the radio; the two calls alternate so it never nags.
+      if (kit::SoundOn()) o->PlayOneShot(reloadsDone % 2 ? "iSR-Cover_Me" : "iSR-Reloading", 0.7f);
     }
     if (cam) cam->speed = 1;
     Trigger(cam, PistolSprintAnim                                                ? "CamReloadPistol"

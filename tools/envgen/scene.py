@@ -289,7 +289,8 @@ POOL = [
 SOUNDS = [
     "iSR-Enemy_Down", "iSR-Go_Go_Go", "iSR-Good_Luck", "iSR-Well_Done", "LevelCOmplete",
     "Failed", "reward", "typewriter-key", "fire in the hole", "hurt", "pickup_health",
-    "terminal_hacked", "Music_MainMenu",
+    "terminal_hacked", "Music_MainMenu", "Music_Match", "iSR-Headshot", "iSR-Reloading",
+    "iSR-Cover_Me",
 ]
 
 

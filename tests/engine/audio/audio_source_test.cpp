@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -125,26 +126,84 @@ TEST(AudioSource, DistanceAndPanFromTheListener) {
   AudioSource* s = w.Source("s");
   s->minDistance = 2;
   s->maxDistance = 12;
+  constexpr int kLin = AudioSource::kLinear, kLog = AudioSource::kLogarithmic;
   struct Case {
+    int rolloff;
     float blend;
     vec3 pos;
     float left, right;
   } cases[] = {
-      {1, {1, 0, 0}, 1, 1},        // ahead, inside the minimum distance
-      {1, {7, 0, 0}, 0.5f, 0.5f},  // half way between min and max
-      {1, {20, 0, 0}, 0, 0},       // beyond the maximum
-      {1, {0, 0, 1}, 1, 0},        // straight to the left
-      {1, {0, 0, -1}, 0, 1},       // to the right
-      {0, {20, 0, 0}, 1, 1},       // 2D: distance does not matter
-      {0.5f, {0, 0, 1}, 1, 0.5f},  // half positional
+      {kLin, 1, {1, 0, 0}, 1, 1},        // ahead, inside the minimum distance
+      {kLin, 1, {7, 0, 0}, 0.5f, 0.5f},  // half way between min and max
+      {kLin, 1, {20, 0, 0}, 0, 0},       // beyond the maximum
+      {kLin, 1, {0, 0, 1}, 1, 0},        // straight to the left
+      {kLin, 1, {0, 0, -1}, 0, 1},       // to the right
+      {kLin, 0, {20, 0, 0}, 1, 1},       // 2D: distance does not matter
+      {kLin, 0.5f, {0, 0, 1}, 1, 0.5f},  // half positional
+      // Inverse distance: full inside min, min/d out to max, held there beyond.
+      {kLog, 1, {1, 0, 0}, 1, 1},
+      {kLog, 1, {8, 0, 0}, 0.25f, 0.25f},
+      {kLog, 1, {12, 0, 0}, 1 / 6.0f, 1 / 6.0f},
+      {kLog, 1, {40, 0, 0}, 1 / 6.0f, 1 / 6.0f},
+      {kLog, 1, {0, 0, -4}, 0, 0.5f},  // to the right, at twice min
+      {kLog, 0.5f, {8, 0, 0}, 0.625f, 0.625f},
   };
   for (const Case& c : cases) {
+    s->rolloffMode = c.rolloff;
     s->spatialBlend = c.blend;
     s->transform().setPosition(c.pos);
     audio::ChannelParams p = s->ComputeParams(listener);
-    EXPECT_NEAR(p.gainLeft, c.left, 1e-5f) << c.pos.x << "," << c.pos.z << " blend " << c.blend;
-    EXPECT_NEAR(p.gainRight, c.right, 1e-5f) << c.pos.x << "," << c.pos.z << " blend " << c.blend;
+    EXPECT_NEAR(p.gainLeft, c.left, 1e-5f)
+        << c.pos.x << "," << c.pos.z << " blend " << c.blend << " rolloff " << c.rolloff;
+    EXPECT_NEAR(p.gainRight, c.right, 1e-5f)
+        << c.pos.x << "," << c.pos.z << " blend " << c.blend << " rolloff " << c.rolloff;
   }
+}
+
+// The soldiers' gun source (inverse distance from 3 m) with the real rifle shot: in the
+// mix a shot 30 m away is 20 dB below one 2 m away, and one on the left stays on the left.
+TEST(AudioSource, AFarShotIsQuieterInTheRecording) {
+  AudioWorld w;
+  AudioClip shot;
+  std::string error;
+  ASSERT_TRUE(
+      audio::DecodeWav(STRIKELINE_SOURCE_DIR_PATH "/content/audio/shot_rifle.wav", shot, error))
+      << error;
+  shot.name = "shot_rifle";
+  w.sys->clips().Add(std::move(shot));
+  GameObject* ear = w.world.CreateObject("ear");
+  ear->AddComponent<AudioListener>();
+  AudioSource* s = w.Source("gun", "shot_rifle");
+  s->spatialBlend = 1;
+  s->minDistance = 3;
+  s->maxDistance = 60;
+  s->rolloffMode = AudioSource::kLogarithmic;
+  const float kGap = 1.5f;  // longer than the shot with its tail
+  const vec3 where[] = {{0, 0, -2}, {0, 0, -30}, {-30, 0, 0}};
+  for (const vec3& p : where) {
+    s->transform().setPosition(p);
+    s->Play();
+    w.Run(kGap);
+  }
+  test::Recording r = w.Finish();
+  const size_t span = size_t(kGap * float(r.rate));
+  ASSERT_GE(r.frames(), 3 * span);
+  auto rms = [&](int shot, int channel) {
+    double sum = 0;
+    for (size_t i = size_t(shot) * span; i < size_t(shot + 1) * span; ++i) {
+      const float x = r.samples[i * size_t(r.channels) + size_t(channel)];
+      sum += double(x) * x;
+    }
+    return std::sqrt(sum / double(span));
+  };
+  const double nearRms = rms(0, 0), farRms = rms(1, 0);
+  std::printf("shot_rifle rms: %.4f at 2 m, %.4f at 30 m (%.1f dB)\n", nearRms, farRms,
+              20 * std::log10(farRms / nearRms));
+  ASSERT_GT(nearRms, 0.01);
+  EXPECT_NEAR(farRms / nearRms, 0.1, 0.005);  // 3/30, and full volume inside 3 m
+  EXPECT_NEAR(rms(1, 1), farRms, 1e-4);       // straight ahead: both sides alike
+  EXPECT_NEAR(rms(2, 0), farRms, 1e-4);       // to the left: all of it on the left
+  EXPECT_LT(rms(2, 1), 1e-4);
 }
 
 TEST(AudioSource, VolumePitchAndListenerVolumeShapeTheRecording) {
@@ -269,7 +328,8 @@ TEST(AudioClip, TheGamesNamedClipsExistAndPlay) {
   const char* names[] = {"iSR-Enemy_Down",   "iSR-Go_Go_Go", "iSR-Good_Luck",  "iSR-Well_Done",
                          "LevelCOmplete",    "Failed",       "reward",         "typewriter-key",
                          "fire in the hole", "hurt",         "Music_MainMenu", "pickup_health",
-                         "terminal_hacked",  "count_1",      "count_5",        "shot_rifle"};
+                         "terminal_hacked",  "count_1",      "count_5",        "shot_rifle",
+                         "Music_Match",      "iSR-Headshot", "iSR-Reloading",  "iSR-Cover_Me"};
   GameObject* go = world.CreateObject("player");
   auto* s = go->AddComponent<AudioSource>();
   for (const char* n : names) {

@@ -99,8 +99,10 @@ inline std::vector<size_t> RisingEdges(const Recording& r, float threshold = 1e-
 // silence) is the template; candidates from jumps in block energy are refined to the
 // sample by normalised correlation with that template.
 inline std::vector<size_t> ShotOnsets(const Recording& r, size_t templateLen = 256) {
+  // On the first difference: a shot's low thump ringing on under the next one would
+  // otherwise spoil both the energy jump and the match; the crack at the start stands out.
   std::vector<float> x(r.frames());
-  for (size_t i = 0; i < x.size(); ++i) x[i] = r.left(i);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = r.left(i) - (i ? r.left(i - 1) : 0.0f);
   size_t first = 0;
   while (first < x.size() && std::fabs(x[first]) < 1e-6f) ++first;
   std::vector<size_t> out;
