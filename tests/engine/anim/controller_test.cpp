@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/state_behaviour.hpp"
+#include "engine/render/mesh.hpp"
 #include "tests/engine/audio/audio_test_support.hpp"
 
 using namespace eng;
@@ -107,8 +108,11 @@ TEST(Controller, TheGamesControllersAreValid) {
   // The game's state hooks are registered by the game; stand-ins do here.
   for (const char* hook : {"GrenadeStateExit", "InjectionStateExit"})
     if (!IsStateBehaviourRegistered(hook)) RegisterStateBehaviour<StateMachineBehaviour>(hook);
-  std::vector<std::string> problems =
-      anim::CheckControllers(std::filesystem::path(src) / "content");
+  // Model clips load their meshes from the mesh root, as the game sets it.
+  const std::filesystem::path content = std::filesystem::path(src) / "content";
+  render::SetMeshContentRoot(content.string());
+  std::vector<std::string> problems = anim::CheckControllers(content);
+  render::SetMeshContentRoot("content");
   for (const auto& p : problems) ADD_FAILURE() << p;
 }
 
