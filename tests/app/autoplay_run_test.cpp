@@ -73,6 +73,10 @@ TEST(AutoplayRun, EveryModeRepeatsItsLinesOnAnyNumberOfJobs) {
     modes.insert(m["mode"].get<std::string>());
     EXPECT_NE(m["result"], "crash");
     EXPECT_NE(m["result"], "hang");
+    // A team match ends on its end screen, whose NEXT leaves for the menu: still a result.
+    const std::string result = m["result"].get<std::string>();
+    EXPECT_TRUE(result == "win" || result == "loss" || result == "survived")
+        << "match " << i << " (" << m["mode"] << ") ended as " << result;
     EXPECT_GT(m["frames"].get<long>(), 0);
     EXPECT_GT(m["peak_rss_kb"].get<long>(), 0);
     EXPECT_EQ(m["hash"].get<std::string>().size(), 16u);
