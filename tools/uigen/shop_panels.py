@@ -40,6 +40,12 @@ def backdrop():
             for i, p in enumerate(parts)]
 
 
+def shown_with(camera):
+    """While the panel is open its stage camera draws and the main panel hides."""
+    return {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/" + camera}],
+            "hide": [{"ref": "Canvas/MainPanel"}]}
+
+
 def screen(name, title, children, comps=None):
     kids = [{"name": "Blocker", "components": [fill(), image("#00000001")]}] + backdrop()
     kids.append(label("Title", title, 300, 20, 1320, 130, size=84))
@@ -183,9 +189,7 @@ def shop_panel():
         "_TextCoinsTotal": {"ref": SHOP + "/Coins"},
         "nextButton": {"ref": SHOP + "/Next"},
     }
-    show = {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/ShopCamera"}],
-            "hide": [{"ref": "Canvas/MainPanel"}]}
-    return screen("ShopPanel", "GRENADES AND MEDIKITS", kids, comps=[shop_comp, show])
+    return screen("ShopPanel", "GRENADES AND MEDIKITS", kids, comps=[shop_comp, shown_with("ShopCamera")])
 
 
 def squad_panel(menu_call):
@@ -237,9 +241,7 @@ def squad_panel(menu_call):
         "Names": [{"ref": "%s/Members/Member%d/Name" % (SQUAD, i)} for i in range(len(members))],
         "selectBtn": {"ref": SQUAD + "/Select"}, "purchaseBtn": {"ref": SQUAD + "/Buy"},
     }
-    show = {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/SquadCamera"}],
-            "hide": [{"ref": "Canvas/MainPanel"}]}
-    return screen("SquadPanel", "SQUAD", kids, comps=[team, show])
+    return screen("SquadPanel", "SQUAD", kids, comps=[team, shown_with("SquadCamera")])
 
 
 def lit(color):
