@@ -11,18 +11,16 @@ def lattice_noise(seed, period):
     grid = [[rng.random() for _ in range(period)] for _ in range(period)]
     cell = N / period
     out = [0.0] * (N * N)
+    # Rows and columns fall on the lattice alike: the two cells each lies between and the
+    # smoothed step from the first to the second.
     xs = []
     for x in range(N):
         f = x / cell
         i = int(f)
         t = f - i
         xs.append((i % period, (i + 1) % period, t * t * (3 - 2 * t)))
-    for y in range(N):
-        f = y / cell
-        j = int(f)
-        t = f - j
-        ty = t * t * (3 - 2 * t)
-        r0, r1 = grid[j % period], grid[(j + 1) % period]
+    for y, (j0, j1, ty) in enumerate(xs):
+        r0, r1 = grid[j0], grid[j1]
         row = y * N
         for x, (i0, i1, tx) in enumerate(xs):
             a = r0[i0] + (r0[i1] - r0[i0]) * tx

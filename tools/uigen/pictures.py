@@ -17,7 +17,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 from common.png import save_rows  # noqa: E402
-from sdf import circle, cover, crosses, segment_distance, subtract, union  # noqa: E402
+from sdf import box, circle, cover, crosses, segment_distance, subtract, union  # noqa: E402
 
 MENU = os.path.join(ROOT, "content", "ui", "menu")
 AVATARS = os.path.join(ROOT, "content", "ui", "avatars")
@@ -73,13 +73,7 @@ def ellipse(cx, cy, rx, ry):
 
 
 def rounded_rect(x0, y0, x1, y1, r):
-    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
-    hx, hy = (x1 - x0) / 2 - r, (y1 - y0) / 2 - r
-
-    def f(x, y):
-        qx, qy = abs(x - cx) - hx, abs(y - cy) - hy
-        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
-    return f
+    return box((x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, r)
 
 
 def strokes(lines, width):
