@@ -8,14 +8,9 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-out="${1:-$here/../../content/audio}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=prelude.sh
+source "$here/prelude.sh"
 
-rate=22050
-fmt=(-r "$rate" -b 16 -c 1)
 len=12  # seconds of loop
 xf=2    # seconds of cross-fade
 full=$((len + xf))

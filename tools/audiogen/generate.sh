@@ -6,14 +6,9 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-out="${1:-$here/../../content/audio}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-tmp="$(mktemp -d)"
-[ -n "${AUDIOGEN_KEEP:-}" ] || trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=prelude.sh
+source "$here/prelude.sh"
 
-rate=22050
-fmt=(-r "$rate" -b 16 -c 1)
 have_espeak=0
 command -v espeak-ng >/dev/null 2>&1 && have_espeak=1
 

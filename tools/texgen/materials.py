@@ -11,12 +11,12 @@ a strong sun would wash out to white). Run it after the textures; same bytes eve
 """
 import json
 import os
-import struct
 import sys
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from common import png  # noqa: E402
 CONTENT = os.path.join(ROOT, "content")
 
 # name: (texture, the colour it averages to, metres per repeat or 0 for the mesh's UVs)
@@ -49,23 +49,10 @@ MATERIALS = {
 
 
 def average(path):
-    """Mean RGB of a PNG as the kit's writer saves it (8-bit RGBA, no row filters)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    i, idat, w = 8, b"", 0
-    while i < len(data):
-        n = struct.unpack(">I", data[i:i + 4])[0]
-        kind = data[i + 4:i + 8]
-        if kind == b"IHDR":
-            w = struct.unpack(">I", data[i + 8:i + 12])[0]
-        elif kind == b"IDAT":
-            idat += data[i + 8:i + 8 + n]
-        i += 12 + n
-    raw = zlib.decompress(idat)
-    stride = w * 4 + 1
+    """Mean RGB of an RGBA picture."""
+    w, _, rows = png.read_rgba(path)
     sums, count = [0, 0, 0], 0
-    for row in range(len(raw) // stride):
-        line = raw[row * stride + 1:(row + 1) * stride]
+    for line in rows:
         for c in range(3):
             sums[c] += sum(line[c::4])
         count += w

@@ -6,7 +6,7 @@ low-health vignette.
     python3 tools/uigen/hud_icons.py           # writes content/ui/hud
     python3 tools/uigen/hud_icons.py OUT_DIR   # writes them elsewhere (to compare bytes)
 
-Plain Python through the kit's PNG writer: the same script always gives the same bytes.
+Plain Python through tools/common's PNG writer: the same script always gives the same bytes.
 Run it after changing it and commit what it writes. Glyphs are signed distances (negative
 inside) on a 128-unit square; the outline is the band just outside them.
 """
@@ -15,8 +15,9 @@ import os
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "content", "ui", "kit"))
-from generate_pictures import write_png  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from common.png import write_png  # noqa: E402
+from sdf import box, circle, cover, polygon, segment, subtract, union  # noqa: E402
 
 SIZE = 128
 OUTLINE = 5.0
@@ -26,46 +27,8 @@ EDGE = (16, 20, 26)
 
 # ---- shapes ----
 
-def circle(cx, cy, r):
-    return lambda x, y: math.hypot(x - cx, y - cy) - r
-
-
 def ring(cx, cy, r, half):
     return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) - half
-
-
-def box(cx, cy, hw, hh, radius=0.0):
-    def d(x, y):
-        qx = abs(x - cx) - hw + radius
-        qy = abs(y - cy) - hh + radius
-        out = math.hypot(max(qx, 0.0), max(qy, 0.0))
-        return out + min(max(qx, qy), 0.0) - radius
-    return d
-
-
-def segment(ax, ay, bx, by, half):
-    def d(x, y):
-        vx, vy = bx - ax, by - ay
-        t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
-        return math.hypot(x - (ax + t * vx), y - (ay + t * vy)) - half
-    return d
-
-
-def polygon(points):
-    def d(x, y):
-        best = float("inf")
-        inside = False
-        n = len(points)
-        for i in range(n):
-            ax, ay = points[i]
-            bx, by = points[(i + 1) % n]
-            vx, vy = bx - ax, by - ay
-            t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
-            best = min(best, math.hypot(x - (ax + t * vx), y - (ay + t * vy)))
-            if (ay > y) != (by > y) and x < ax + (y - ay) * vx / vy:
-                inside = not inside
-        return -best if inside else best
-    return d
 
 
 def arc(cx, cy, r, half, start, end):
@@ -81,14 +44,6 @@ def arc(cx, cy, r, half, start, end):
             ends.append(math.hypot(x - ex, y - ey) - half)
         return min(ends)
     return d
-
-
-def union(*shapes):
-    return lambda x, y: min(s(x, y) for s in shapes)
-
-
-def cut(shape, *holes):
-    return lambda x, y: max(shape(x, y), -min(h(x, y) for h in holes))
 
 
 def bullet(cx, top, half_w, length):
@@ -120,9 +75,9 @@ def health():
 
 def medkit():
     case = box(64, 72, 46, 32, 8)
-    handle = cut(box(64, 36, 18, 10, 5), box(64, 40, 10, 6, 2))
+    handle = subtract(box(64, 36, 18, 10, 5), box(64, 40, 10, 6, 2))
     cross = union(box(64, 72, 6, 20, 2), box(64, 72, 20, 6, 2))
-    return union(cut(case, cross), handle)
+    return union(subtract(case, cross), handle)
 
 
 def ammo():
@@ -140,7 +95,7 @@ def map_icon():
     sheet = polygon([(20, 34), (48, 24), (80, 34), (108, 24),
                      (108, 94), (80, 104), (48, 94), (20, 104)])
     folds = union(segment(48, 24, 48, 94, 2.5), segment(80, 34, 80, 104, 2.5))
-    return cut(sheet, folds)
+    return subtract(sheet, folds)
 
 
 def reload():
@@ -242,8 +197,8 @@ GLYPHS = {
 def outlined(shape):
     def pixel(x, y):
         d = shape(x, y)
-        ink = max(0.0, min(1.0, 0.5 - d))
-        edge = max(0.0, min(1.0, OUTLINE + 0.5 - d))
+        ink = cover(d)
+        edge = cover(d, OUTLINE)
         if edge <= 0:
             return (0, 0, 0, 0)
         k = ink / edge
@@ -255,7 +210,7 @@ def outlined(shape):
 def plate(x, y):
     # A filled disc, tinted by the button's colour; a lighter rim marks its edge.
     d = math.hypot(x - 64, y - 64) - 62
-    a = max(0.0, min(1.0, 0.5 - d))
+    a = cover(d)
     if a <= 0:
         return (0, 0, 0, 0)
     rim = 255 if d > -4 else 200

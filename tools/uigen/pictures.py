@@ -12,10 +12,13 @@ import json
 import math
 import os
 import random
-import struct
-import zlib
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from common.png import save_rows  # noqa: E402
+from sdf import box, circle, cover, crosses, segment_distance, subtract, union  # noqa: E402
+
 MENU = os.path.join(ROOT, "content", "ui", "menu")
 AVATARS = os.path.join(ROOT, "content", "ui", "avatars")
 
@@ -35,7 +38,7 @@ class Canvas:
         for y in range(y0, y1):
             for x in range(x0, x1):
                 d = sdf(x + 0.5, y + 0.5)
-                cov = max(0.0, min(1.0, 0.5 - d / (2 * soft))) if soft else (1.0 if d < 0 else 0.0)
+                cov = cover(d / (2 * soft)) if soft else (1.0 if d < 0 else 0.0)
                 if cov <= 0:
                     continue
                 c = color(x + 0.5, y + 0.5) if callable(color) else color
@@ -55,26 +58,11 @@ class Canvas:
                 p = self.px[y * self.w + x]
                 vals = p if alpha else p[:3]
                 row += bytes(int(max(0, min(255, round(v)))) for v in vals)
-            rows.append(b"\x00" + bytes(row))
-        raw = b"".join(rows)
-
-        def chunk(kind, data):
-            c = struct.pack(">I", len(data)) + kind + data
-            return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-        png = b"\x89PNG\r\n\x1a\n"
-        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6 if alpha else 2, 0, 0, 0))
-        png += chunk(b"IDAT", zlib.compress(raw, 9))
-        png += chunk(b"IEND", b"")
-        with open(path, "wb") as f:
-            f.write(png)
+            rows.append(row)
+        save_rows(path, self.w, self.h, rows, alpha)
 
 
 # ---- shapes (signed distance, negative inside) ----
-
-def circle(cx, cy, r):
-    return lambda x, y: math.hypot(x - cx, y - cy) - r
-
 
 def ellipse(cx, cy, rx, ry):
     # Not exact, close enough for soft edges of round shapes.
@@ -85,20 +73,7 @@ def ellipse(cx, cy, rx, ry):
 
 
 def rounded_rect(x0, y0, x1, y1, r):
-    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
-    hx, hy = (x1 - x0) / 2 - r, (y1 - y0) / 2 - r
-
-    def f(x, y):
-        qx, qy = abs(x - cx) - hx, abs(y - cy) - hy
-        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
-    return f
-
-
-def segment_dist(x, y, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy or 1)
-    t = max(0.0, min(1.0, t))
-    return math.hypot(x - ax - t * dx, y - ay - t * dy)
+    return box((x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, r)
 
 
 def strokes(lines, width):
@@ -106,16 +81,8 @@ def strokes(lines, width):
     segs = [(a, b) for line in lines for a, b in zip(line, line[1:])]
 
     def f(x, y):
-        return min(segment_dist(x, y, a[0], a[1], b[0], b[1]) for a, b in segs) - width / 2
+        return min(segment_distance(x, y, a[0], a[1], b[0], b[1]) for a, b in segs) - width / 2
     return f
-
-
-def union(*fs):
-    return lambda x, y: min(f(x, y) for f in fs)
-
-
-def subtract(a, b):
-    return lambda x, y: max(a(x, y), -b(x, y))
 
 
 def arc(cx, cy, r, start, end, steps=24):
@@ -302,7 +269,7 @@ def mode_picture(kind):
 def inside_poly(x, y, pts):
     inside = False
     for (ax, ay), (bx, by) in zip(pts, pts[1:]):
-        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+        if crosses(x, y, ax, ay, bx, by):
             inside = not inside
     return inside
 

@@ -12,6 +12,8 @@ units (96 px) on its short side and every text at least 36 units (24 px).
 import json
 import os
 
+from widgets import call, ref
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PREFABS = os.path.join(ROOT, "content", "prefabs")
 NAMES = os.path.join(ROOT, "content", "ui", "avatars", "names.json")
@@ -25,17 +27,6 @@ OPPONENT_SLOTS = 4
 BACKDROP = "#0b1320f0"
 WHITE = "#ffffff"
 CLEAR = "#ffffff00"  # a hit area that draws nothing
-
-
-def ref(path):
-    return {"ref": path}
-
-
-def call(target, component, method, arg=None):
-    b = {"target": ref(target), "component": component, "method": method}
-    if arg is not None:
-        b["arg"] = arg
-    return b
 
 
 def stretch():

@@ -7,6 +7,7 @@ rate_panel() go into the menu canvas, profile_summary() into the main panel. Can
 the 1920x1080 reference, top left origin: controls at least 144 units a side, texts at least
 36 (24 px at 1280x720).
 """
+from widgets import button, call, fill, image, label, part, ref, rt, text
 
 SETTINGS = "Settings"
 SETTINGS_PANEL = SETTINGS + "/SettingsPanel"
@@ -15,68 +16,9 @@ RATE = "Canvas/RatePanel"
 MENU = "Menu"
 ORANGE, BLUE, RED, GREEN, GOLD, DARK = ("#e07a1f", "#2c4a5a", "#5a2c2c", "#2f6b3a", "#ffd54f",
                                         "#1f2a36")
-MIN_CONTROL, MIN_TEXT = 144, 36
 FLAGS = ["Layer 58", "Layer 12", "Layer 23", "Layer 31", "Layer 44", "Layer 67", "Layer 75",
          "Layer 86"]
 AVATARS = 4
-
-
-def ref(path):
-    return {"ref": path}
-
-
-def rt(x, y, w, h):
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-            "anchoredPosition": [x, y], "sizeDelta": [w, h]}
-
-
-def part(x0, y0, x1, y1):
-    """A child covering the share [x0, x1] x [y0, y1] of its parent."""
-    return {"type": "RectTransform", "anchorMin": [x0, y0], "anchorMax": [x1, y1],
-            "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}
-
-
-def fill():
-    return part(0, 0, 1, 1)
-
-
-def image(color, sprite=None, hits=True):
-    c = {"type": "Image", "color": color}
-    if sprite:
-        c["sprite"] = sprite
-    if not hits:
-        c["raycastTarget"] = False
-    return c
-
-
-def text(t, size=44, align=4, color="#ffffff"):
-    assert size >= MIN_TEXT, t
-    return {"type": "Text", "text": t, "fontSize": size, "alignment": align, "color": color}
-
-
-def call(target, component, method, arg=None):
-    b = {"target": ref(target), "component": component, "method": method}
-    if arg is not None:
-        b["arg"] = arg
-    return b
-
-
-def label(name, t, x, y, w, h, size=44, align=4, color="#ffffff"):
-    return {"name": name, "components": [rt(x, y, w, h), text(t, size, align, color)]}
-
-
-def button(name, caption, x, y, w, h, on_click, color=BLUE, cancel=False, size=44,
-           children=None, sprite=None, active=True):
-    assert w >= MIN_CONTROL and h >= MIN_CONTROL, name
-    b = {"type": "Button", "onClick": on_click}
-    if cancel:
-        b["cancel"] = True
-    kids = [{"name": "Label", "components": [fill(), text(caption, size)]}] if caption else []
-    o = {"name": name, "components": [rt(x, y, w, h), image(color, sprite), b],
-         "children": kids + (children or [])}
-    if not active:
-        o["active"] = False
-    return o
 
 
 def hidden(o):

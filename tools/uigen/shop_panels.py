@@ -8,11 +8,12 @@ control at least 144 units on each side, every text at least 36.
 import json
 import os
 
+from widgets import button, call, fill, image, label, rt, text
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DATA = os.path.join(ROOT, "content", "data")
 
 ORANGE, BLUE, RED, GREEN, GREY = "#e07a1f", "#2c4a5a", "#5a2c2c", "#2f6b3a", "#3a3f46"
-MIN_CONTROL, MIN_TEXT = 144, 36
 WEAPONS = "Canvas/WeaponScreen/WeaponPanel"
 SHOP = "Canvas/ShopPanel"
 SQUAD = "Canvas/SquadPanel"
@@ -30,59 +31,6 @@ def load(name):
         return json.load(f)
 
 
-def rt(x, y, w, h):
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-            "anchoredPosition": [x, y], "sizeDelta": [w, h]}
-
-
-def fill():
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
-            "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}
-
-
-def image(color, sprite=None, hits=True, **extra):
-    c = {"type": "Image", "color": color}
-    if sprite:
-        c["sprite"] = sprite
-    if not hits:
-        c["raycastTarget"] = False
-    c.update(extra)
-    return c
-
-
-def text(t, size=44, align=4, color="#ffffff"):
-    assert size >= MIN_TEXT, t
-    return {"type": "Text", "text": t, "fontSize": size, "alignment": align, "color": color}
-
-
-def label(name, t, x, y, w, h, size=44, align=4, color="#ffffff", active=True):
-    o = {"name": name, "components": [rt(x, y, w, h), text(t, size, align, color)]}
-    if not active:
-        o["active"] = False
-    return o
-
-
-def call(target, component, method, arg=None):
-    b = {"target": {"ref": target}, "component": component, "method": method}
-    if arg is not None:
-        b["arg"] = arg
-    return b
-
-
-def button(name, caption, x, y, w, h, on_click=None, color=BLUE, cancel=False, size=44,
-           children=None, comps=None, active=True):
-    assert w >= MIN_CONTROL and h >= MIN_CONTROL, name
-    b = {"type": "Button", "onClick": on_click or []}
-    if cancel:
-        b["cancel"] = True
-    kids = [{"name": "Label", "components": [fill(), text(caption, size)]}] if caption else []
-    o = {"name": name, "components": [rt(x, y, w, h), image(color), b] + (comps or []),
-         "children": kids + (children or [])}
-    if not active:
-        o["active"] = False
-    return o
-
-
 def backdrop():
     # Dark around the preview, clear over it: the stage camera draws there.
     x, y, w, h = VIEW
@@ -90,6 +38,12 @@ def backdrop():
              (x + w, y, 1920 - x - w, h)]
     return [{"name": "Shade%d" % i, "components": [rt(*p), image("#0b1320f0", hits=False)]}
             for i, p in enumerate(parts)]
+
+
+def shown_with(camera):
+    """While the panel is open its stage camera draws and the main panel hides."""
+    return {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/" + camera}],
+            "hide": [{"ref": "Canvas/MainPanel"}]}
 
 
 def screen(name, title, children, comps=None):
@@ -235,9 +189,7 @@ def shop_panel():
         "_TextCoinsTotal": {"ref": SHOP + "/Coins"},
         "nextButton": {"ref": SHOP + "/Next"},
     }
-    show = {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/ShopCamera"}],
-            "hide": [{"ref": "Canvas/MainPanel"}]}
-    return screen("ShopPanel", "GRENADES AND MEDIKITS", kids, comps=[shop_comp, show])
+    return screen("ShopPanel", "GRENADES AND MEDIKITS", kids, comps=[shop_comp, shown_with("ShopCamera")])
 
 
 def squad_panel(menu_call):
@@ -289,9 +241,7 @@ def squad_panel(menu_call):
         "Names": [{"ref": "%s/Members/Member%d/Name" % (SQUAD, i)} for i in range(len(members))],
         "selectBtn": {"ref": SQUAD + "/Select"}, "purchaseBtn": {"ref": SQUAD + "/Buy"},
     }
-    show = {"type": "ShowWhileEnabled", "objects": [{"ref": STAGE + "/SquadCamera"}],
-            "hide": [{"ref": "Canvas/MainPanel"}]}
-    return screen("SquadPanel", "SQUAD", kids, comps=[team, show])
+    return screen("SquadPanel", "SQUAD", kids, comps=[team, shown_with("SquadCamera")])
 
 
 def lit(color):

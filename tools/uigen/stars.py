@@ -4,7 +4,7 @@ each Image's colour tints them.
 
     python3 tools/uigen/stars.py        # writes content/ui/pictures/star_empty.png, star_filled.png
 
-Plain Python with the kit's PNG writer: the same script always gives the same bytes. Run it
+Plain Python with tools/common's PNG writer: the same script always gives the same bytes. Run it
 after changing it and commit the pictures.
 """
 import math
@@ -12,8 +12,9 @@ import os
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "content", "ui", "kit"))
-from generate_pictures import write_png  # noqa: E402  (the kit's PNG writer)
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from common.png import write_png  # noqa: E402
+from sdf import cover, polygon  # noqa: E402
 
 OUT = os.path.join(ROOT, "content", "ui", "pictures")
 SIZE = 128
@@ -35,30 +36,11 @@ def star_polygon(size):
     return pts
 
 
-def signed_distance(x, y, pts):
-    """Negative inside the polygon: the edge distance with the even-odd rule's sign."""
-    d = float("inf")
-    inside = False
-    n = len(pts)
-    for i in range(n):
-        ax, ay = pts[i]
-        bx, by = pts[(i + 1) % n]
-        vx, vy = bx - ax, by - ay
-        t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
-        d = min(d, math.hypot(x - (ax + t * vx), y - (ay + t * vy)))
-        if (ay > y) != (by > y) and x < ax + (y - ay) * vx / vy:
-            inside = not inside
-    return -d if inside else d
-
-
-def cover(d):
-    """Soft edge over one pixel: 1 well inside (d < 0), 0 outside."""
-    return max(0.0, min(1.0, 0.5 - d))
-
-
 def filled(pts):
+    star = polygon(pts)
+
     def pixel(x, y):
-        a = cover(signed_distance(x, y, pts))
+        a = cover(star(x, y))
         return (255, 255, 255, int(round(a * 255)))
     return pixel
 
@@ -66,8 +48,10 @@ def filled(pts):
 def empty(pts):
     """The rim alone, clear inside: laid over a dark star of the filled shape it makes the
     empty state."""
+    star = polygon(pts)
+
     def pixel(x, y):
-        d = signed_distance(x, y, pts)
+        d = star(x, y)
         a = cover(d) * (1.0 - cover(d + RIM))  # within RIM pixels inside the edge
         return (255, 255, 255, int(round(a * 255)))
     return pixel

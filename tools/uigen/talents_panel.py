@@ -10,6 +10,8 @@ the 1920x1080 reference, top left origin: controls at least 144 units a side, te
 import json
 import os
 
+from widgets import button, call, fill, image, label, ref, rt
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DATA = os.path.join(ROOT, "content", "data", "talents.json")
 
@@ -18,55 +20,6 @@ POPUP = PANEL + "/UnlockedPopup"
 MESSAGE = "Canvas/MessagePopup"
 MENU = "Menu"
 ORANGE, BLUE, RED, GOLD, TILE = "#e07a1f", "#2c4a5a", "#5a2c2c", "#ffd54f", "#1f2a36"
-MIN_CONTROL, MIN_TEXT = 144, 36
-
-
-def ref(path):
-    return {"ref": path}
-
-
-def rt(x, y, w, h):
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-            "anchoredPosition": [x, y], "sizeDelta": [w, h]}
-
-
-def fill():
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
-            "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}
-
-
-def image(color, sprite=None, hits=True):
-    c = {"type": "Image", "color": color}
-    if sprite:
-        c["sprite"] = sprite
-    if not hits:
-        c["raycastTarget"] = False
-    return c
-
-
-def text(t, size, color="#ffffff", align=4):
-    assert size >= MIN_TEXT, t
-    return {"type": "Text", "text": t, "fontSize": size, "alignment": align, "color": color}
-
-
-def label(name, t, x, y, w, h, size=44, color="#ffffff", align=4):
-    return {"name": name, "components": [rt(x, y, w, h), text(t, size, color, align)]}
-
-
-def call(target, component, method, arg=None):
-    b = {"target": ref(target), "component": component, "method": method}
-    if arg is not None:
-        b["arg"] = arg
-    return b
-
-
-def button(name, caption, x, y, w, h, on_click, color=BLUE, cancel=False, size=44):
-    assert w >= MIN_CONTROL and h >= MIN_CONTROL, name
-    b = {"type": "Button", "onClick": on_click}
-    if cancel:
-        b["cancel"] = True
-    return {"name": name, "components": [rt(x, y, w, h), image(color), b],
-            "children": [{"name": "Label", "components": [fill(), text(caption, size)]}]}
 
 
 def talents():
@@ -97,7 +50,7 @@ def result_popup():
     """The whole screen is its button: the next press anywhere hides it."""
     box_x, box_y, w, h = 460, 140, 1000, 800
     t = lambda name, s, x, y, bw, bh, size=40, color="#ffffff": label(name, s, x, y, bw, bh, size,
-                                                                        color)
+                                                                        color=color)
     box = {"name": "Box", "components": [rt(box_x, box_y, w, h), image("#1f2a36")], "children": [
         t("Title", "", 40, 20, w - 80, 90, size=64, color=GOLD),
         {"name": "Picture", "components": [rt((w - 345) // 2, 120, 345, 345),
