@@ -6,10 +6,11 @@ store keeps as the chosen flag ("Layer 58" is the default). Plain Python, no ima
 libraries: the same script always gives the same bytes.
 """
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools"))
+from common.png import save_rows  # noqa: E402
 W, H = 120, 80
 
 # name: (stripe direction, colours); every banner carries a star-like disc at the hoist,
@@ -24,21 +25,6 @@ FLAGS = {
     "Layer 75": ("h", [(120, 60, 160), (245, 245, 245), (120, 60, 160), (245, 245, 245)]),
     "Layer 86": ("v", [(60, 160, 90), (250, 210, 60), (30, 60, 140)]),
 }
-
-
-def write_png(path, rows):
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def main():
@@ -59,7 +45,7 @@ def main():
                     c = (20, 24, 32) if r2 > 11 * 11 else (245, 200, 66)
                 row += c
             rows.append(row)
-        write_png(os.path.join(HERE, name + ".png"), rows)
+        save_rows(os.path.join(HERE, name + ".png"), W, H, rows, alpha=False)
 
 
 if __name__ == "__main__":

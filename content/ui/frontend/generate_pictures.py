@@ -6,23 +6,11 @@ after changing it and commit the pictures.
 """
 import math
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def write_png(path, width, height, rows):
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools"))
+from common.png import save_rows  # noqa: E402
 
 
 def mix(a, b, t):
@@ -73,5 +61,5 @@ def scene(width, height, accent_strength):
 
 if __name__ == "__main__":
     w, h = 960, 540
-    write_png(os.path.join(HERE, "splash.png"), w, h, scene(w, h, 0.85))
-    write_png(os.path.join(HERE, "menu_backdrop.png"), w, h, scene(w, h, 0.35))
+    save_rows(os.path.join(HERE, "splash.png"), w, h, scene(w, h, 0.85), alpha=False)
+    save_rows(os.path.join(HERE, "menu_backdrop.png"), w, h, scene(w, h, 0.35), alpha=False)
