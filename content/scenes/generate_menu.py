@@ -17,46 +17,16 @@ import shop_panels  # noqa: E402
 
 import settings_panels  # noqa: E402
 import talents_panel  # noqa: E402
+from widgets import BLUE, button, call, fill, image, label, rt, text  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFABS = os.path.join(HERE, "..", "prefabs")
 
-ORANGE, BLUE, RED, GREEN, DARK = "#e07a1f", "#2c4a5a", "#5a2c2c", "#2f6b3a", "#0b1320"
-MIN_CONTROL, MIN_TEXT = 144, 36
+ORANGE, RED, GREEN, DARK = "#e07a1f", "#5a2c2c", "#2f6b3a", "#0b1320"
 
 
 def has_prefab(name):
     return os.path.isfile(os.path.join(PREFABS, name + ".prefab.json"))
-
-
-def rt(x, y, w, h):
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-            "anchoredPosition": [x, y], "sizeDelta": [w, h]}
-
-
-def fill():
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
-            "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}
-
-
-def image(color, sprite=None, **extra):
-    c = {"type": "Image", "color": color}
-    if sprite:
-        c["sprite"] = sprite
-    c.update(extra)
-    return c
-
-
-def text(t, size=44, align=4, color="#ffffff"):
-    assert size >= MIN_TEXT, t
-    return {"type": "Text", "text": t, "fontSize": size, "alignment": align, "color": color}
-
-
-def call(target, component, method, arg=None):
-    b = {"target": {"ref": target}, "component": component, "method": method}
-    if arg is not None:
-        b["arg"] = arg
-    return b
 
 
 MENU = "Menu"
@@ -64,24 +34,6 @@ MENU = "Menu"
 
 def menu(method, arg=None):
     return call(MENU, "MainMenuController", method, arg)
-
-
-def label(name, t, x, y, w, h, size=44, align=4, color="#ffffff", active=True):
-    o = {"name": name, "components": [rt(x, y, w, h), text(t, size, align, color)]}
-    if not active:
-        o["active"] = False
-    return o
-
-
-def button(name, caption, x, y, w, h, on_click, color=BLUE, cancel=False, size=44,
-           children=None, sprite=None):
-    assert w >= MIN_CONTROL and h >= MIN_CONTROL, name
-    b = {"type": "Button", "onClick": on_click}
-    if cancel:
-        b["cancel"] = True
-    kids = [{"name": "Label", "components": [fill(), text(caption, size)]}] if caption else []
-    return {"name": name, "components": [rt(x, y, w, h), image(color, sprite), b],
-            "children": kids + (children or [])}
 
 
 def panel(name, title, children, active=False, backdrop="#0b1320f0", comps=None):
