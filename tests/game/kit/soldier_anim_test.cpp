@@ -34,6 +34,7 @@ class SoldierAnim : public ::testing::Test {
 
   void SetUp() override {
     eng::Prefs::SetCurrent(store.get());
+    options.contentDir = (kSource / "content").string();  // the model and its clips
     app::InstallModules(ctx);
     library = std::make_unique<eng::SceneLibrary>(world, kSource / "content");
     world.SetSceneLoader(library.get());
