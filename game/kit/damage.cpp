@@ -75,6 +75,7 @@ void CharacterDamage::ApplyDamage(float damage, eng::vec3 attackDir, eng::vec3 a
   }
   if (hitPoints < 0) hitPoints = 0;
   if (ai) ai->attackedTime = eng::Time::time();
+  if (ai && hitPoints > 0 && damage > 0) ai->PlayHitAnim();
   if (healthBar) {
     eng::vec3 s = healthBar->transform().localScale();
     s.x = healthBarWidth_ * std::max(0.0f, hitPoints / fullHitPoints_);
@@ -140,7 +141,8 @@ void CharacterDamage::AiDie(int factionNo) {
 }
 
 void CharacterDamage::Die() {
-  if (AI* ai = AIComponent) {
+  AI* ai = AIComponent;
+  if (ai) {
     NPCRegistry* reg =
         ai->NPCRegistryComponent ? ai->NPCRegistryComponent.get() : NPCRegistry::Find();
     if (reg) reg->UnregisterNPC(ai);
@@ -154,11 +156,12 @@ void CharacterDamage::Die() {
     world().Destroy(gameObject());
     return;
   }
-  // Rag doll: the body stops catching shots and falls away from the hit.
+  // Rag doll: the body stops catching shots at once and falls away from the hit; a
+  // skinned soldier plays its death clip where it stands, anything else tips over whole.
   for (eng::Collider* c : gameObject()->GetComponentsInChildren<eng::Collider>()) {
     if (!c->isTrigger) c->SetEnabled(false);
   }
-  StartCoroutine(FallOver(away_), "FallOver");
+  if (!ai || !ai->PlayDeathAnim(away_)) StartCoroutine(FallOver(away_), "FallOver");
 }
 
 eng::Routine CharacterDamage::FallOver(eng::vec3 away) {

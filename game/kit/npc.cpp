@@ -219,6 +219,88 @@ void AI::SetAnimState(int state) {
   if (state == animState_ || !animator_) return;
   animState_ = state;
   animator_->SetInteger("AnimState", state);
+  // A taunt still pending from an earlier fight would play in the middle of this one.
+  if (state == 3 && animator_->HasParameter("Taunt")) animator_->ResetTrigger("Taunt");
+}
+
+void AI::Update() {
+  // Only a controller made for it (the soldier's) has the locomotion parameters.
+  if (animator_ && animator_->isInitialized() && animator_->HasParameter("Speed"))
+    UpdateAnimParams();
+}
+
+// Everything here only reads the brain and its agent: the animation never steers the rules
+// and draws no random numbers, so a seeded match plays out the same with or without it.
+void AI::UpdateAnimParams() {
+  eng::Animator* a = animator_;
+  eng::Transform& model = objectWithAnims ? objectWithAnims->transform() : transform();
+  // Legs: how fast and how sideways the body moves over the ground.
+  eng::vec3 v{0};
+  if (agent && agent->isActiveAndEnabled()) v = agent->velocity();
+  v.y = 0;
+  const float speed = glm::length(v);
+  float side = 0;
+  if (speed > 0.05f) {
+    eng::vec3 right = model.right();
+    right.y = 0;
+    if (glm::length(right) > 1e-4f) side = glm::dot(v / speed, glm::normalize(right));
+  }
+  a->SetFloat("Speed", speed);
+  a->SetFloat("Strafe", side);
+  // Patrols walk, the attack cycle (chase, search, hunt) runs.
+  a->SetBool("Alert", attacking_);
+
+  // Arms: the burst's shots, and a reload once a magazine's worth has gone out.
+  NPCAttack* gun = NPCAttackComponent;
+  const bool firing = gun && !gun->doneShooting;
+  if (gun && gun->shootStartTime > animShotTime_) {
+    animShotTime_ = gun->shootStartTime;
+    ++animShots_;
+  }
+  if (animFiring_ && !firing && animShots_ >= kAnimMagazine) {
+    animShots_ = 0;
+    a->SetTrigger("Reload");
+  }
+  animFiring_ = firing;
+  a->SetBool("Firing", firing);
+  const bool reloading = gun && gun->reloading;
+  if (reloading && !animReloadFlag_) a->SetTrigger("Reload");
+  animReloadFlag_ = reloading;
+
+  // A taunt once the one it was fighting is down.
+  FPSPlayer* player = playerObj ? playerObj->GetComponent<FPSPlayer>() : nullptr;
+  const bool playerDown = player && player->IsDead();
+  if ((watchedBody_ && watchedBody_->isDead) || (watchingPlayer_ && playerDown)) {
+    a->SetTrigger("Taunt");
+    watchedBody_ = nullptr;
+    watchingPlayer_ = false;
+    return;
+  }
+  CharacterDamage* body =
+      TargetAIComponent ? TargetAIComponent->CharacterDamageComponent.get() : nullptr;
+  watchedBody_ = body && !body->isDead ? body : nullptr;
+  watchingPlayer_ = TargetIsPlayer() && player && !playerDown;
+}
+
+void AI::PlayHitAnim() {
+  if (animator_ && animator_->isInitialized()) animator_->SetTrigger("Hit");
+}
+
+bool AI::PlayDeathAnim(eng::vec3 hitDir) {
+  eng::Animator* a = animator_;
+  if (!a || !a->isInitialized() || !a->HasParameter("Death")) return false;
+  eng::vec3 fwd = (objectWithAnims ? objectWithAnims->transform() : transform()).forward();
+  fwd.y = 0;
+  hitDir.y = 0;
+  // A shot from the front knocks him back; one from behind pitches him forwards.
+  const bool forwards = glm::length(hitDir) > 1e-4f && glm::dot(hitDir, fwd) > 0;
+  animState_ = 0;
+  a->SetInteger("AnimState", 0);
+  a->SetBool("Firing", false);
+  a->SetFloat("Speed", 0);
+  for (const char* t : {"Attack", "Reload", "Hit", "Taunt"}) a->ResetTrigger(t);
+  a->SetInteger("Death", forwards ? 2 : 1);
+  return true;
 }
 
 void AI::PlayVocal(const std::vector<std::string>& clips, float volume) {

@@ -163,6 +163,15 @@ class AI : public eng::Behaviour {
   // Could not be placed on the navigation mesh; idles.
   bool offMesh() const { return offMesh_; }
 
+  // ---- the model's animation (reads the brain, never feeds back into it) ----
+  // Shots between two reload animations: the rifle's magazine.
+  static constexpr int kAnimMagazine = 30;
+  // A hit it lives through: the upper body flinches.
+  void PlayHitAnim();
+  // Dying: falls backwards when the killing shot travelled against its facing, forwards
+  // when it came from behind. False without a model that has the death clips.
+  bool PlayDeathAnim(eng::vec3 hitDir);
+
   eng::Routine SpawnNPC();
   eng::Routine Patrol();
   eng::Routine StandWatch();
@@ -177,11 +186,13 @@ class AI : public eng::Behaviour {
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;
+  void Update() override;
 
   static void Reflect(eng::Reflector<AI>& r);
 
  private:
   void Links();
+  void UpdateAnimParams();
   void SetAnimState(int state);
   void PlayVocal(const std::vector<std::string>& clips, float volume);
   bool OwnCollider(const eng::Collider* c) const;
@@ -200,6 +211,13 @@ class AI : public eng::Behaviour {
   bool missingLogged_ = false;
   bool registered_ = false;
   eng::vec3 travelTo_{1e9f};
+  // Animation bookkeeping.
+  bool animFiring_ = false;
+  float animShotTime_ = -16;
+  int animShots_ = 0;
+  bool animReloadFlag_ = false;
+  eng::Ref<CharacterDamage> watchedBody_;  // the NPC target it would taunt over
+  bool watchingPlayer_ = false;
 };
 
 // One NPC's shots: a burst of `burstShots` plus up to `randomShots` - 1 more, `fireRate`
