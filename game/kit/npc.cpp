@@ -247,6 +247,10 @@ void AI::UpdateAnimParams() {
   }
   a->SetFloat("Speed", speed);
   a->SetFloat("Strafe", side);
+  // The clips' strides cover about 0.95 m/s (walk) and 3.3 m/s (run) at rate 1; play them at
+  // the agent's speed so the feet keep to the ground.
+  a->SetFloat("WalkRate", std::clamp(speed / kWalkClipSpeed, 0.6f, 1.9f));
+  a->SetFloat("RunRate", std::clamp(speed / kRunClipSpeed, 0.6f, 1.5f));
   // Patrols walk, the attack cycle (chase, search, hunt) runs.
   a->SetBool("Alert", attacking_);
 

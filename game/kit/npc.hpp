@@ -166,6 +166,8 @@ class AI : public eng::Behaviour {
   // ---- the model's animation (reads the brain, never feeds back into it) ----
   // Shots between two reload animations: the rifle's magazine.
   static constexpr int kAnimMagazine = 30;
+  // Ground speeds the soldier model's walk and run strides cover at rate 1 (m/s).
+  static constexpr float kWalkClipSpeed = 0.95f, kRunClipSpeed = 3.3f;
   // A hit it lives through: the upper body flinches.
   void PlayHitAnim();
   // Dying: falls backwards when the killing shot travelled against its facing, forwards

@@ -1,8 +1,9 @@
 // The soldier's animation as the content builds it: the templates' animator driven by the
-// brain (walk on patrol, run in the attack cycle, arms firing over running legs, reload,
+// brain (the gait by ground speed, arms firing over running legs, reload,
 // hit, taunt) and the death clip that lays the skinned body on the ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,9 +198,10 @@ TEST_F(SoldierAnim, ReloadTauntAndHitFollowTheFight) {
   EXPECT_EQ(a->currentStateName(1), "Taunt");
 }
 
-// In the arena, with the player out of the fight: the patrolling enemy walks his route and
-// an enemy sent to hunt the player runs.
-TEST_F(SoldierAnim, InTheArenaPatrolsWalkAndTheHuntRuns) {
+// In the arena, with the player out of the fight. Patrols travel at the run speed, so the
+// patroller must run (his stride sped up to his speed), never walk with sliding feet; an
+// enemy sent to hunt the player runs too.
+TEST_F(SoldierAnim, InTheArenaTheGaitFollowsTheGroundSpeed) {
   std::vector<std::string> errors;
   ASSERT_TRUE(world.LoadSceneNow("Arena", library->IndexOf("Arena"), &errors))
       << (errors.empty() ? "" : errors[0]);
@@ -207,17 +209,24 @@ TEST_F(SoldierAnim, InTheArenaPatrolsWalkAndTheHuntRuns) {
   eng::GameObject* hunter = world.Find("Enemy 3");
   ASSERT_TRUE(patrol && hunter);
   hunter->GetComponent<game::AI>()->huntPlayer = true;
-  bool patrolWalked = false, patrolRan = false, hunterRan = false;
+  bool patrolRan = false, fastWalk = false, hunterRan = false;
+  float patrolRate = 0;
   for (float t = 0; t < 6; t += kDt) {
     world.Frame(kDt);
-    const bool patrolAlert = patrol->GetComponent<game::AI>()->attacking();
-    const std::string p = Anim(patrol)->currentStateName(0);
-    patrolWalked = patrolWalked || (!patrolAlert && p == "Walk");
-    patrolRan = patrolRan || (!patrolAlert && p == "Run" && !Anim(patrol)->IsInTransition(0));
+    eng::Animator* a = Anim(patrol);
+    const bool alert = patrol->GetComponent<game::AI>()->attacking();
+    const std::string p = a->currentStateName(0);
+    const bool settled = !a->IsInTransition(0);
+    if (!alert && settled && p == "Run") {
+      patrolRan = true;
+      patrolRate = std::max(patrolRate, a->GetFloat("RunRate"));
+    }
+    fastWalk = fastWalk || (settled && p == "Walk" && a->GetFloat("Speed") > 2.1f);
     hunterRan = hunterRan || Anim(hunter)->currentStateName(0) == "Run";
   }
-  EXPECT_TRUE(patrolWalked);
-  EXPECT_FALSE(patrolRan);
+  EXPECT_TRUE(patrolRan);
+  EXPECT_GT(patrolRate, 1.2f);
+  EXPECT_FALSE(fastWalk);
   EXPECT_TRUE(hunterRan);
 }
 
