@@ -58,8 +58,10 @@ std::optional<std::string> ReadContent(const fs::path& file, size_t limit) {
   Rw rw = Open(file);
   if (!rw) return std::nullopt;
   std::string bytes;
-  // The size is only a hint: a device or a pipe has none, and reading stops at the limit.
-  if (const Sint64 size = SDL_RWsize(rw.get()); size > 0)
+  // The size is only a hint: a device or a pipe has none (or a nonsense one), and reading
+  // stops at the limit.
+  constexpr uint64_t kMaxHint = 1ull << 30;
+  if (const Sint64 size = SDL_RWsize(rw.get()); size > 0 && uint64_t(size) <= kMaxHint)
     bytes.reserve(size_t(std::min<uint64_t>(uint64_t(size), limit)));
   char chunk[64 * 1024];
   while (bytes.size() < limit) {
