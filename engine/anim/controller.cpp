@@ -1,13 +1,12 @@
 #include "engine/anim/controller.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "engine/anim/state_behaviour.hpp"
 #include "engine/core/codec.hpp"
+#include "engine/platform/content.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/render/mesh.hpp"
 
@@ -552,16 +551,12 @@ bool ParseController(const Json& j, const std::string& file, ControllerDef& out,
 
 bool LoadControllerFile(const fs::path& file, ControllerDef& out,
                         std::vector<std::string>& problems) {
-  std::error_code ec;
-  std::ifstream in;
-  if (fs::is_regular_file(file, ec)) in.open(file, std::ios::binary);
-  if (!in) {
+  const auto text = ReadContent(file);
+  if (!text) {
     problems.push_back(file.string() + ": cannot be opened");
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Json j = Json::parse(ss.str(), nullptr, false, true);
+  Json j = Json::parse(*text, nullptr, false, true);
   if (j.is_discarded()) {
     problems.push_back(file.string() + ": not valid JSON");
     return false;

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+
+#include "engine/platform/content.hpp"
 
 namespace eng::audio {
 
@@ -17,18 +18,14 @@ bool DecodeWav(const fs::path& file, AudioClip& out, std::string& error) {
     error = name + ": " + why;
     return false;
   };
-  std::error_code ec;
-  const uintmax_t fileBytes = fs::file_size(file, ec);
-  if (ec) return fail("cannot be opened");
-  if (fileBytes > kMaxWavFileBytes)
-    return fail("file of " + std::to_string(fileBytes) + " bytes is larger than the " +
+  const auto fileBytes = ContentSize(file);
+  if (!fileBytes) return fail("cannot be opened");
+  if (*fileBytes > kMaxWavFileBytes)
+    return fail("file of " + std::to_string(*fileBytes) + " bytes is larger than the " +
                 std::to_string(kMaxWavFileBytes >> 20) + " MiB allowed");
-  std::vector<Uint8> bytes(static_cast<size_t>(fileBytes));
-  {
-    std::ifstream in(file, std::ios::binary);
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
-      return fail("cannot be read");
-  }
+  const auto read = ReadContent(file, size_t(*fileBytes));
+  if (!read || read->size() != *fileBytes) return fail("cannot be read");
+  std::vector<Uint8> bytes(read->begin(), read->end());
   // The chunk sizes and the format are checked here first: SDL sizes its buffers from them.
   auto u32 = [&](size_t at) {
     return Uint32(bytes[at]) | Uint32(bytes[at + 1]) << 8 | Uint32(bytes[at + 2]) << 16 |
@@ -116,6 +113,11 @@ const AudioClip* ClipLibrary::Get(const std::string& name) {
   if (auto it = loaded_.find(name); it != loaded_.end()) return it->second.get();
   if (name.empty() || reported_.count(name)) return nullptr;
   auto f = files_.find(name);
+  // The APK's assets cannot be listed: there a clip is found by its name alone.
+  const bool plain = name.find_first_of("/\\") == std::string::npos &&
+                     name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+  if (f == files_.end() && plain && ContentExists(dir_ / (name + ".wav")))
+    f = files_.emplace(name, dir_ / (name + ".wav")).first;
   if (f == files_.end()) {
     reported_.insert(name);
     spdlog::warn("audio: no clip named \"{}\" in {}", name, dir_.string());

@@ -4,12 +4,11 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/core/codec.hpp"
 #include "engine/input/names.hpp"
+#include "engine/platform/content.hpp"
 
 namespace eng::input {
 
@@ -240,16 +239,12 @@ const Bindings& DefaultBindings() {
 }
 
 bool LoadBindingsFile(const std::string& path, Bindings& out, std::vector<std::string>& errors) {
-  std::error_code ec;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-  if (!in) {
+  const auto text = ReadContent(path);
+  if (!text) {
     errors.push_back(path + ": cannot be read");
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseBindings(ss.str(), path, out, errors);
+  return ParseBindings(*text, path, out, errors);
 }
 
 }  // namespace eng::input

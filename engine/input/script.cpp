@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 #include "engine/input/input_system.hpp"
 #include "engine/input/names.hpp"
+#include "engine/platform/content.hpp"
 
 namespace eng::input {
 
@@ -275,13 +275,10 @@ bool LoadScript(const std::string& path, std::string& error) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     return error = "input script \"" + path + "\" is a folder", false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "input script \"" + path + "\" cannot be read", false;
   // One byte past the limit is enough to refuse it (and a device never ends).
-  std::string text(ScriptPlayer::kMaxBytes + 1, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  if (in.bad()) return error = "input script \"" + path + "\" cannot be read", false;
-  text.resize(size_t(in.gcount()));
+  const auto read = ReadContent(path, ScriptPlayer::kMaxBytes + 1);
+  if (!read) return error = "input script \"" + path + "\" cannot be read", false;
+  const std::string& text = *read;
   std::vector<ScriptPlayer::Command> cmds;
   if (!ScriptPlayer::Parse(text, path, input, cmds, error)) return false;
   input->SetScript(std::make_unique<ScriptPlayer>(std::move(cmds), path));

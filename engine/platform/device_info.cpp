@@ -1,6 +1,9 @@
 #include "engine/platform/device_info.hpp"
 
 #include <spdlog/spdlog.h>
+#if defined(__ANDROID__)
+#include <SDL2/SDL_cpuinfo.h>
+#endif
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -256,6 +259,10 @@ DeviceInfo QueryDeviceInfo() {
   d.processorCount = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
 
   d.systemMemoryMB = device_detail::MemTotalMB(ReadFile("/proc/meminfo"));
+#if defined(__ANDROID__)
+  // Where a vendor policy hides /proc/meminfo from apps, SDL asks the system instead.
+  if (d.systemMemoryMB <= 0) d.systemMemoryMB = SDL_GetSystemRAM();
+#endif
   if (const char* fake = std::getenv("STRIKELINE_FAKE_MEMORY_MB"); fake && *fake) {
     int mb = 0;
     const char* end = fake + std::strlen(fake);

@@ -34,6 +34,7 @@ struct GraphicsInfo {
 // Reads /proc, /sys, uname, os-release and the host name each call. Beyond the DRM card's
 // id and VRAM size, graphics fields stay "unknown"/0 and screen fields 0 until the renderer
 // and the window report them below.
+// On Android the memory size falls back to SDL_GetSystemRAM when /proc/meminfo says nothing.
 // STRIKELINE_FAKE_MEMORY_MB, when set, replaces the memory size (for tests).
 DeviceInfo QueryDeviceInfo();
 // The renderer reports its device when it starts and clears it when it goes.

@@ -1,6 +1,9 @@
 #include "engine/platform/paths.hpp"
 
 #include <spdlog/spdlog.h>
+#if defined(__ANDROID__)
+#include <SDL2/SDL_system.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +21,11 @@ const char* NonEmptyEnv(const char* name) {
 }  // namespace
 
 fs::path DefaultDataDir() {
+#if defined(__ANDROID__)
+  // The app's private files folder: kept across updates, removed with the app, never shared.
+  if (const char* internal = SDL_AndroidGetInternalStoragePath(); internal && *internal)
+    return fs::path(internal);
+#endif
   if (const char* xdg = NonEmptyEnv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute())
     return fs::path(xdg) / "strikeline";
   if (const char* home = NonEmptyEnv("HOME"))

@@ -9,7 +9,8 @@
 namespace eng {
 
 // $XDG_DATA_HOME/strikeline (absolute values only, as XDG asks), else
-// $HOME/.local/share/strikeline, else ./strikeline-data.
+// $HOME/.local/share/strikeline, else ./strikeline-data. On Android: the app's internal
+// storage folder (SDL_AndroidGetInternalStoragePath).
 std::filesystem::path DefaultDataDir();
 
 // overrideDir, or the default when it is empty; created if missing (failure is logged).

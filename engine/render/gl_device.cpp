@@ -4,10 +4,13 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/platform/content.hpp"
 #include "engine/platform/device_info.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/render/gl.hpp"
@@ -459,11 +462,13 @@ bool GlDevice::Init(bool es, std::string& error) {
   cfg.OversampleV = 2;
   static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20AC, 0x20AC, 0};
   for (const auto& f : fonts) {
-    std::error_code ec;
-    if (fs::is_regular_file(f, ec)) {
-      font_ = io.Fonts->AddFontFromFileTTF(f.c_str(), 48.0f, &cfg, ranges);
-      if (font_) break;
-    }
+    const auto bytes = ReadContent(f);
+    if (!bytes || bytes->empty() || bytes->size() > size_t(INT_MAX)) continue;
+    // The atlas frees the font's bytes with ImGui's allocator.
+    void* data = IM_ALLOC(bytes->size());
+    std::memcpy(data, bytes->data(), bytes->size());
+    font_ = io.Fonts->AddFontFromMemoryTTF(data, int(bytes->size()), 48.0f, &cfg, ranges);
+    if (font_) break;
   }
   if (!font_) {
     spdlog::error(

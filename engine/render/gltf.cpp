@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
 
+#include "engine/platform/content.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/render/mesh.hpp"
 
@@ -451,8 +451,7 @@ std::optional<fs::path> Confine(const std::string& joined, Confined& c) {
 
 bool ConfinedExists(const std::string& path, void* user) {
   auto full = Confine(path, *static_cast<Confined*>(user));
-  std::error_code ec;
-  return full && fs::is_regular_file(*full, ec);
+  return full && ContentExists(*full);
 }
 
 std::string KeepPath(const std::string& path, void*) {
@@ -466,18 +465,17 @@ bool ConfinedRead(std::vector<unsigned char>* out, std::string* err, const std::
     if (err) *err = "outside the content folder";
     return false;
   }
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(*full, ec);
-  if (ec || size > kMaxGltfFileBytes) {
-    if (err) *err = ec ? "cannot be read" : "larger than allowed";
+  const auto size = ContentSize(*full);
+  if (!size || *size > kMaxGltfFileBytes) {
+    if (err) *err = !size ? "cannot be read" : "larger than allowed";
     return false;
   }
-  out->resize(static_cast<size_t>(size));
-  std::ifstream in(*full, std::ios::binary);
-  if (!in || !in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size))) {
+  const auto bytes = ReadContent(*full, size_t(*size));
+  if (!bytes || bytes->size() != *size) {
     if (err) *err = "cannot be read";
     return false;
   }
+  out->assign(bytes->begin(), bytes->end());
   return true;
 }
 

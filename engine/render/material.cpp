@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/content.hpp"
 #include "engine/platform/paths.hpp"
 
 namespace eng::render {
@@ -184,13 +184,12 @@ bool LoadMaterialFile(const std::string& contentDir, const std::string& name, Ma
   auto path = name.empty() || name.find("..") != std::string::npos
                   ? std::nullopt
                   : ResolveContentPath(contentDir, rel);
-  std::error_code ec;
-  if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+  const auto text = path ? ReadContent(*path) : std::nullopt;
+  if (!text) {
     error = "material \"" + name + "\" has no file " + rel + " inside the content folder";
     return false;
   }
-  std::ifstream in(*path, std::ios::binary);
-  Json j = Json::parse(in, nullptr, false);
+  Json j = Json::parse(*text, nullptr, false);
   if (j.is_discarded()) {
     error = path->string() + ": not valid JSON";
     return false;

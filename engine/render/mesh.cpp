@@ -5,11 +5,11 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 
+#include "engine/platform/content.hpp"
 #include "engine/platform/paths.hpp"
 
 namespace eng::render {
@@ -331,19 +331,15 @@ MeshPtr FindMesh(const std::string& nameOrPath, std::string* why) {
   std::string error;
   Mesh m;
   auto path = ResolveContentPath(g_contentRoot, nameOrPath);
-  std::error_code ec;
   if (!path) {
     error = "\"" + nameOrPath + "\" is not a primitive name or a path inside the content folder";
-  } else if (!std::filesystem::is_regular_file(*path, ec)) {
+  } else if (!ContentExists(*path)) {
     error = "mesh file " + path->string() + " does not exist";
   } else {
     std::string ext = path->extension().string();
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".obj") {
-      std::ifstream in(*path, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      ParseObj(ss.str(), nameOrPath, m, error);
+      ParseObj(ReadContent(*path).value_or(""), nameOrPath, m, error);
     } else if (ext == ".gltf" || ext == ".glb") {
       LoadGltf(path->string(), g_contentRoot, m, error);
     } else {

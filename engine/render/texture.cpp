@@ -4,10 +4,12 @@
 #include <stb_image.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <map>
 
+#include "engine/platform/content.hpp"
 #include "engine/platform/paths.hpp"
 
 namespace eng::render {
@@ -61,7 +63,6 @@ TexturePtr FindTexture(const std::string& path) {
   if (auto it = g_cache.find(path); it != g_cache.end()) return it->second;
   std::string why;
   TexturePtr result;
-  std::error_code ec;
   std::optional<std::filesystem::path> file;
   for (const char* ext : {"", ".png", ".jpg"}) {
     auto p = ResolveContentPath(g_root, path + ext);
@@ -69,7 +70,7 @@ TexturePtr FindTexture(const std::string& path) {
       why = "\"" + path + "\" is not a path inside the content folder";
       break;
     }
-    if (std::filesystem::is_regular_file(*p, ec)) {
+    if (ContentExists(*p)) {
       file = p;
       break;
     }
@@ -77,7 +78,12 @@ TexturePtr FindTexture(const std::string& path) {
   }
   if (file) {
     int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(file->string().c_str(), &w, &h, &n, 4);
+    const auto bytes = ReadContent(*file);
+    unsigned char* data =
+        bytes && bytes->size() <= size_t(INT_MAX)
+            ? stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()),
+                                    int(bytes->size()), &w, &h, &n, 4)
+            : nullptr;
     if (data && w > 0 && h > 0) {
       result = MakeTexture(path, w, h, std::vector<uint8_t>(data, data + size_t(w) * h * 4));
     } else {

@@ -3,11 +3,10 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/core/codec.hpp"
+#include "engine/platform/content.hpp"
 #include "engine/platform/paths.hpp"
 
 namespace eng {
@@ -32,14 +31,7 @@ bool PlainName(const std::string& name) {
 }
 
 std::optional<std::string> ReadWhole(const fs::path& p) {
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) return std::nullopt;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
+  return ReadContent(p);
 }
 
 std::string JoinPath(const std::string& parent, const std::string& name) {
@@ -149,8 +141,7 @@ bool SceneLibrary::SceneExists(const std::string& name) const {
   // Names are file stems; refuse anything that could leave the scenes folder.
   if (!PlainName(name)) return false;
   auto p = ResolveContentPath(contentDir_, "scenes/" + name + ".scene.json");
-  std::error_code ec;
-  return p && fs::is_regular_file(*p, ec);
+  return p && ContentExists(*p);
 }
 
 bool SceneLibrary::ParseFile(const std::string& relative, const fs::path& shown, const char* format,
@@ -326,8 +317,7 @@ GameObject* SceneLibrary::BuildObject(const Json& j, Transform* parent, BuildCon
     if (!templ) {
       ctx.objectPath = JoinPath(parentPath, name.empty() ? pname : name);
       ctx.field = "prefab";
-      std::error_code ec;
-      if (!fs::is_regular_file(PrefabPath(pname), ec)) {
+      if (!ContentExists(PrefabPath(pname))) {
         ctx.Error("unknown prefab \"" + pname + "\" (no file " + PrefabPath(pname).string() + ")");
       } else {
         ctx.Error("prefab \"" + pname + "\" is broken");
@@ -563,8 +553,7 @@ bool SceneLibrary::Build(World& world, const std::string& sceneName,
   auto resolved = PlainName(sceneName)
                       ? ResolveContentPath(contentDir_, "scenes/" + sceneName + ".scene.json")
                       : std::nullopt;
-  std::error_code ec;
-  if (!PlainName(sceneName) || (resolved && !fs::exists(*resolved, ec))) {
+  if (!PlainName(sceneName) || (resolved && !ContentExists(*resolved))) {
     errors.push_back(path.string() + ": no such scene \"" + sceneName + "\"");
     return false;
   }

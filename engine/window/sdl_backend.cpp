@@ -11,6 +11,7 @@
 #include "engine/input/input_system.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/device_info.hpp"
+#include "engine/platform/lifecycle.hpp"
 #include "engine/render/gl_device.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/window/module.hpp"
@@ -97,6 +98,7 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as touches only
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SetPlatformHints();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the window system: ") + SDL_GetError() +
             " (no display? run with --headless)";
@@ -180,6 +182,7 @@ void SdlBackend::ApplyCursor() {
 bool SdlBackend::PumpEvents() {
   input::InputSystem* in = input();
   ApplyCursor();
+  ApplyScreenSleep(Application::sleepTimeout());
   SDL_Event e;
   bool running = true;
   while (SDL_PollEvent(&e)) {
@@ -187,31 +190,19 @@ bool SdlBackend::PumpEvents() {
       if (e.type == SDL_QUIT) running = false;
       continue;
     }
-    switch (e.type) {
-      case SDL_QUIT:
-      case SDL_APP_TERMINATING:
+    // The store commits every write as it happens, so a paused app has nothing left to save.
+    if (const AppSignal signal = AppSignalFor(e); signal != AppSignal::None) {
+      if (signal == AppSignal::Quit) {
         running = false;
-        break;
-      case SDL_APP_WILLENTERBACKGROUND:
-      case SDL_APP_DIDENTERBACKGROUND:
-        in->QueueFocus(false);
-        in->QueuePause(true);
-        break;
-      case SDL_APP_DIDENTERFOREGROUND:
-        in->QueueFocus(true);
-        in->QueuePause(false);
-        break;
+      } else {
+        in->QueueFocus(signal == AppSignal::Resume);
+        in->QueuePause(signal == AppSignal::Pause);
+      }
+      continue;
+    }
+    switch (e.type) {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED:
-            in->QueueFocus(false);
-            in->QueuePause(true);
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            in->QueueFocus(true);
-            in->QueuePause(false);
-            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED:
             UpdateScreenSize();
