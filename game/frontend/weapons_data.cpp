@@ -2,12 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "engine/core/reflect.hpp"
+#include "engine/platform/content.hpp"
 #include "engine/scene/scene_library.hpp"
 #include "game/frontend/gameplay_weapons.hpp"
 #include "game/frontend/item_selection.hpp"
@@ -91,14 +91,14 @@ struct Reader {
 
 std::optional<json> ReadJson(const fs::path& contentDir, const char* relative,
                              std::vector<std::string>* errors) {
-  std::ifstream in(contentDir / relative);
+  std::optional<std::string> in = eng::ReadContent(contentDir / relative);
   std::string shown = "content/";
   shown += relative;
   if (!in) {
     if (errors) errors->push_back(shown + ": cannot be read");
     return std::nullopt;
   }
-  json j = json::parse(in, nullptr, false);
+  json j = json::parse(*in, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     if (errors) errors->push_back(shown + ": not a JSON object");
     return std::nullopt;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/content.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -137,12 +139,12 @@ TalentsData ParseTalentsData(const eng::Json& j, const std::string& file,
 
 namespace {
 bool ReadJson(const fs::path& path, eng::Json& out, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
+  std::optional<std::string> in = eng::ReadContent(path);
   if (!in) {
     why = "cannot be read";
     return false;
   }
-  out = eng::Json::parse(in, nullptr, false);
+  out = eng::Json::parse(*in, nullptr, false);
   if (out.is_discarded()) {
     why = "is not valid JSON";
     return false;
