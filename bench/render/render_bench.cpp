@@ -1,4 +1,6 @@
-// render_bench [--quality N] [--frames N] [--width W --height H] [--soldiers N]
+// render_bench [--quality N] [--frames N] [--width W --height H] [--soldiers N] [--scene S]
+// --scene S measures a scene of the game's content instead (Arena, Environment0 ...; see
+// scene_case.hpp): per quality level, then the skinning cost and the textures' memory.
 // Prints the median, 90th percentile and mean frame time over the measured frames (after a
 // warm-up), with the draw calls of a frame, for each quality level asked for; then the
 // soldiers' case: the same scene with N (12) walking soldiers of a generated 18-joint mesh,
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/render/scene_case.hpp"
 #include "engine/core/module.hpp"
 #include "engine/input/module.hpp"
 #include "engine/platform/application.hpp"
@@ -289,12 +292,24 @@ void BuildScene(World& w) {
 int main(int argc, char** argv) {
   std::vector<int> levels = {0, 1, 2};
   int frames = 300, warmup = 30, width = 1280, height = 720, soldierCount = 12;
+  std::string scene;
   for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--scene")) scene = argv[i + 1];
     if (!std::strcmp(argv[i], "--quality")) levels = {std::atoi(argv[i + 1])};
     if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--width")) width = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--height")) height = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--soldiers")) soldierCount = std::max(0, std::atoi(argv[i + 1]));
+  }
+  if (!scene.empty()) {
+    SceneCase c;
+    c.scene = scene;
+    c.levels = levels;
+    c.frames = frames;
+    c.width = width;
+    c.height = height;
+    c.soldiers = soldierCount;
+    return RunSceneCase(c);
   }
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   World world;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
@@ -116,6 +117,13 @@ void SkinnedMeshRenderer::JointMatrices(std::vector<glm::mat4>& out) {
 }
 
 void SkinnedMeshRenderer::WorldBounds(vec3& centre, float& radius) {
+  std::vector<glm::mat4> joints;
+  JointMatrices(joints);
+  WorldBounds(joints, centre, radius);
+}
+
+void SkinnedMeshRenderer::WorldBounds(const std::vector<glm::mat4>& joints, vec3& centre,
+                                      float& radius) {
   render::MeshPtr m = sharedMesh();
   const glm::mat4 world = transform().localToWorld();
   auto maxScale = [](const glm::mat4& x) {
@@ -126,13 +134,27 @@ void SkinnedMeshRenderer::WorldBounds(vec3& centre, float& radius) {
     radius = 0;
     return;
   }
-  std::vector<glm::mat4> joints;
-  JointMatrices(joints);
-  if (joints.empty() || !bonesOf_ || bonesOf_->jointReach.size() != joints.size()) {
+  if (joints.empty() || !bonesOf_ || bonesOf_->jointReach.size() != joints.size() ||
+      bonesOf_->inverseBind.size() != joints.size()) {
     vec3 lc = (m->boundsMin + m->boundsMax) * 0.5f;
     centre = vec3(world * vec4(lc, 1));
     radius = glm::length(m->boundsMax - m->boundsMin) * 0.5f * maxScale(world);
     return;
+  }
+  // What depends on the mesh alone is found once: the bind pose of each joint and the box
+  // of the vertices no joint moves (a scan of every vertex, too dear for every frame).
+  if (boundsOf_ != m || bindPose_.size() != joints.size()) {
+    boundsOf_ = m;
+    bindPose_.clear();
+    for (const glm::mat4& ib : bonesOf_->inverseBind) bindPose_.push_back(glm::inverse(ib));
+    stillLo_ = vec3(std::numeric_limits<float>::max());
+    stillHi_ = -stillLo_;
+    if (m->weights.size() == m->positions.size())
+      for (size_t v = 0; v < m->weights.size(); ++v)
+        if (m->weights[v] == vec4(0)) {
+          stillLo_ = glm::min(stillLo_, m->positions[v]);
+          stillHi_ = glm::max(stillHi_, m->positions[v]);
+        }
   }
   // Each joint's vertices lie within its reach of the joint: a box round those spheres, and
   // the unbent mesh for vertices no joint moves.
@@ -141,7 +163,7 @@ void SkinnedMeshRenderer::WorldBounds(vec3& centre, float& radius) {
   for (size_t j = 0; j < joints.size(); ++j) {
     const float reach = bonesOf_->jointReach[j];
     if (reach <= 0) continue;
-    const glm::mat4 at = joints[j] * glm::inverse(bonesOf_->inverseBind[j]);
+    const glm::mat4 at = joints[j] * bindPose_[j];
     const vec3 p = vec3(at[3]);
     const float r = reach * maxScale(at);
     if (!any) lo = p - r, hi = p + r;
@@ -149,12 +171,9 @@ void SkinnedMeshRenderer::WorldBounds(vec3& centre, float& radius) {
     hi = glm::max(hi, p + r);
     any = true;
   }
-  if (any && m->weights.size() == m->positions.size()) {
-    for (size_t v = 0; v < m->weights.size(); ++v)
-      if (m->weights[v] == vec4(0)) {
-        lo = glm::min(lo, m->positions[v]);
-        hi = glm::max(hi, m->positions[v]);
-      }
+  if (any && stillLo_.x <= stillHi_.x) {
+    lo = glm::min(lo, stillLo_);
+    hi = glm::max(hi, stillHi_);
   }
   centre = vec3(world * vec4((lo + hi) * 0.5f, 1));
   radius = glm::length(hi - lo) * 0.5f * maxScale(world);

@@ -51,8 +51,8 @@ void AddSkinned(World& world, std::vector<Drawable>& drawables) {
     if (!mesh || mesh->indices.empty()) continue;
     Drawable d{r,  mesh, r->drawnMaterial(),     r->transform().localToWorld(),
                {}, 0,    r->gameObject()->layer, {}};
-    r->WorldBounds(d.centre, d.radius);
     r->JointMatrices(joints);
+    r->WorldBounds(joints, d.centre, d.radius);
     if (mesh->skin && joints.size() <= size_t(kMaxSkinJoints)) {
       d.jointRows.reserve(joints.size() * 3);
       for (const glm::mat4& j : joints)

@@ -23,18 +23,22 @@ namespace {
 // ---- shaders -----------------------------------------------------------------------------
 
 // Linear blend skinning for the vertex stages. Joint matrices are affine, so three rows each:
-// 64 joints take 192 vectors, inside the 256 every ES 3 vertex stage has.
+// 64 joints take 192 vectors, inside the 256 every ES 3 vertex stage has. SKINNED is set per
+// program: software GL runs both sides of a uniform branch, so every unskinned vertex of the
+// scene would pay for the blend.
 const char* kSkinFn = R"(
+#if SKINNED
 layout(location = 8) in vec4 aJoints;
 layout(location = 9) in vec4 aWeights;
-uniform int uSkinned;
 uniform vec4 uJoints[192];
+#endif
 // Rows of the vertex's blended joint matrix; the identity for unskinned vertices.
 void SkinRows(out vec4 r0, out vec4 r1, out vec4 r2) {
   r0 = vec4(1.0, 0.0, 0.0, 0.0);
   r1 = vec4(0.0, 1.0, 0.0, 0.0);
   r2 = vec4(0.0, 0.0, 1.0, 0.0);
-  if (uSkinned == 0 || dot(aWeights, vec4(1.0)) <= 0.0) return;
+#if SKINNED
+  if (dot(aWeights, vec4(1.0)) <= 0.0) return;
   ivec4 j = ivec4(aJoints) * 3;
   r0 = aWeights.x * uJoints[j.x] + aWeights.y * uJoints[j.y] + aWeights.z * uJoints[j.z] +
        aWeights.w * uJoints[j.w];
@@ -42,6 +46,7 @@ void SkinRows(out vec4 r0, out vec4 r1, out vec4 r2) {
        aWeights.z * uJoints[j.z + 1] + aWeights.w * uJoints[j.w + 1];
   r2 = aWeights.x * uJoints[j.x + 2] + aWeights.y * uJoints[j.y + 2] +
        aWeights.z * uJoints[j.z + 2] + aWeights.w * uJoints[j.w + 2];
+#endif
 }
 vec3 SkinPoint(vec4 r0, vec4 r1, vec4 r2, vec3 p) {
   vec4 h = vec4(p, 1.0);
@@ -114,14 +119,9 @@ uniform highp sampler2DShadow uShadowMap;
 float Shadow() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-  // Four filtered taps half a texel apart: a soft 3x3 texel edge for a third of the cost.
-  float z = p.z - 0.0015;
-  float s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, z)) +
-            texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, z)) +
-            texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, z)) +
-            texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, z));
-  return s * 0.25;
+  // One filtered tap (the sampler compares the four texels round it): on software GL each
+  // further tap costs as much again over every lit pixel of the frame.
+  return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
 #endif
 // Level boxes are scaled freely: projecting the picture on the face's main axis keeps the
@@ -223,28 +223,44 @@ void main() {
 }
 )";
 
+// The full-screen triangle of the sky. Its view ray is worked out per vertex, scaled to a unit
+// step along the camera's forward axis: so scaled it is linear across the screen and
+// interpolates exactly, which spares every pixel two matrix products.
 const char* kSkyVs = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vRay;
+vec3 Unproject(vec2 ndc, float z) {
+  vec4 p = uInvViewProj * vec4(ndc, z, 1.0);
+  return p.xyz / p.w;
+}
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
+  vec3 forward = normalize(Unproject(vec2(0.0), 1.0) - Unproject(vec2(0.0), -1.0));
+  vec3 ray = Unproject(p, 1.0) - Unproject(p, -1.0);
+  vRay = ray / dot(ray, forward);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
 out vec4 oColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-  vec3 c = d.y > 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : mix(uHorizon, uBottom, pow(-d.y, 0.4));
+  float y = normalize(vRay).y;
+  vec3 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.4));
   oColor = vec4(c, 1.0);
+}
+)";
+
+const char* kScreenVs = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -399,9 +415,11 @@ bool GlDevice::Init(bool es, std::string& error) {
   GLint maxTexture = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
   maxTextureSize = std::max(0, maxTexture);
-  if (!(lit_ = LitProgram(8, false, error)) || !(quad_ = Compile(kQuadVs, kQuadFs, error)) ||
-      !(sky_ = Compile(kSkyVs, kSkyFs, error)) || !(depth_ = Compile(kDepthVs, kDepthFs, error)) ||
-      !(present_ = Compile(kSkyVs, kPresentFs, error)))
+  if (!(lit_ = LitProgram(8, false, false, error)) || !LitProgram(8, false, true, error) ||
+      !(quad_ = Compile(kQuadVs, kQuadFs, error)) || !(sky_ = Compile(kSkyVs, kSkyFs, error)) ||
+      !(depth_ = Compile(kDepthVs, kDepthFs, error, "#define SKINNED 0\n")) ||
+      !(depthSkinned_ = Compile(kDepthVs, kDepthFs, error, "#define SKINNED 1\n")) ||
+      !(present_ = Compile(kScreenVs, kPresentFs, error)))
     return false;
 
   glGenBuffers(1, &instanceVbo_);
@@ -503,6 +521,7 @@ GlDevice::~GlDevice() {
   glDeleteProgram(quad_);
   glDeleteProgram(sky_);
   glDeleteProgram(depth_);
+  glDeleteProgram(depthSkinned_);
   glDeleteProgram(present_);
   if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
   if (sceneColor_) glDeleteTextures(1, &sceneColor_);
@@ -511,12 +530,17 @@ GlDevice::~GlDevice() {
   glDeleteTextures(1, &shadowTex_);
 }
 
-unsigned GlDevice::LitProgram(int lights, bool shadows, std::string& error) {
-  int key = lights * 2 + (shadows ? 1 : 0);
+unsigned GlDevice::LitProgram(int lights, bool shadows, bool skinned, std::string& error) {
+  int key = (lights * 2 + (shadows ? 1 : 0)) * 2 + (skinned ? 1 : 0);
   if (auto it = litPrograms_.find(key); it != litPrograms_.end()) return it->second;
-  unsigned p = Compile(kLitVs, kLitFs, error,
-                       "#define LIGHTS " + std::to_string(lights) + "\n#define SHADOWS " +
-                           (shadows ? "1" : "0") + "\n");
+  std::string defines = "#define LIGHTS ";
+  defines += std::to_string(lights);
+  defines += "\n#define SHADOWS ";
+  defines += shadows ? "1" : "0";
+  defines += "\n#define SKINNED ";
+  defines += skinned ? "1" : "0";
+  defines += "\n";
+  unsigned p = Compile(kLitVs, kLitFs, error, defines);
   if (p) litPrograms_[key] = p;
   return p;
 }
@@ -588,6 +612,12 @@ unsigned GlDevice::Texture(const TexturePtr& t) {
                t->rgba.data());
   bool tiny = t->placeholder || t->width <= 8;
   glGenerateMipmap(GL_TEXTURE_2D);
+  for (int w = std::max(1, t->width), h = std::max(1, t->height);;
+       w = std::max(1, w / 2), h = std::max(1, h / 2)) {
+    textureBytes += size_t(w) * size_t(h) * 4;
+    if (w == 1 && h == 1) break;
+  }
+  ++texturesUploaded;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                   tiny ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tiny ? GL_NEAREST : GL_LINEAR);
@@ -627,10 +657,17 @@ void GlDevice::EnsureTargets(int w, int h, bool scaled) {
 
 // ---- drawing -----------------------------------------------------------------------------
 
-void GlDevice::DrawBatches(const std::vector<InstanceBatch>& batches, RenderStats& stats) {
+void GlDevice::DrawBatches(const std::vector<InstanceBatch>& batches, RenderStats& stats,
+                           const Programs& programs) {
   for (const InstanceBatch& b : batches) {
     if (b.models.empty()) continue;
     GpuMesh& g = Upload(*b.mesh);
+    const bool skinned = !b.jointRows.empty() && g.skinVbo;
+    const unsigned want = skinned ? programs.skinned : programs.plain;
+    if (want && current_ != want) {
+      glUseProgram(current_ = want);
+      if (programs.setUp) programs.setUp();
+    }
     if (litBound_) SetMaterial(*b.material, true);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, b.models.size() * sizeof(glm::mat4), b.models.data(),
@@ -639,15 +676,12 @@ void GlDevice::DrawBatches(const std::vector<InstanceBatch>& batches, RenderStat
     for (int k = 0; k < 4; ++k)
       glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
                             reinterpret_cast<void*>(sizeof(vec4) * k));
-    const bool skinned = !b.jointRows.empty() && g.skinVbo;
     if (skinned) {
-      glUniform1i(U("uSkinned"), 1);
       glUniform4fv(U("uJoints"), static_cast<GLsizei>(b.jointRows.size()),
                    glm::value_ptr(b.jointRows[0]));
     }
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(b.models.size()));
-    if (skinned) glUniform1i(U("uSkinned"), 0);
     stats.drawCalls++;
     stats.instances += static_cast<int>(b.models.size());
     stats.triangles += static_cast<int>(b.models.size()) * g.indexCount / 3;
@@ -690,10 +724,12 @@ void GlDevice::DrawShadowMap(const FrameView& f, RenderStats& stats) {
   glDisable(GL_BLEND);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
-  glUseProgram(current_ = depth_);
   litBound_ = false;
-  glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, glm::value_ptr(f.shadowViewProjection));
-  DrawBatches(f.shadowCasters, stats);
+  current_ = 0;
+  DrawBatches(f.shadowCasters, stats, {depth_, depthSkinned_, [&] {
+                                         glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE,
+                                                            glm::value_ptr(f.shadowViewProjection));
+                                       }});
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -745,20 +781,15 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
   int n = std::min<int>(8, static_cast<int>(f.lights.size()));
   bool shadows = f.shadows && shadowFbo_;
   std::string why;
-  unsigned lit = LitProgram(n, shadows, why);
-  if (!lit) {
+  unsigned lit = LitProgram(n, shadows, false, why);
+  unsigned litSkinned = lit ? LitProgram(n, shadows, true, why) : 0;
+  if (!lit || !litSkinned) {
     spdlog::error("render: {}", why);
     lit = lit_;
+    litSkinned = LitProgram(8, false, true, why);
     n = 0;
   }
-  glUseProgram(current_ = lit);
-  litBound_ = true;
-  glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
-  glUniform3f(U("uEye"), v.position.x, v.position.y, v.position.z);
-  glUniform3f(U("uAmbient"), f.ambient.r, f.ambient.g, f.ambient.b);
   float fogMode = f.fog ? static_cast<float>(f.fogMode) : 0.0f;
-  glUniform4f(U("uFog"), fogMode, f.fogDensity, f.fogStart, f.fogEnd);
-  glUniform3f(U("uFogColor"), f.fogColor.r, f.fogColor.g, f.fogColor.b);
   vec4 pos[8], col[8], spot[8];
   for (int i = 0; i < n; ++i) {
     const LightData& l = f.lights[i];
@@ -767,20 +798,32 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
     col[i] = vec4(l.color, l.range);
     spot[i] = vec4(l.direction, l.cosHalfAngle);
   }
-  if (n > 0) {
-    glUniform4fv(U("uLightPos"), n, glm::value_ptr(pos[0]));
-    glUniform4fv(U("uLightColor"), n, glm::value_ptr(col[0]));
-    glUniform4fv(U("uLightSpot"), n, glm::value_ptr(spot[0]));
-  }
-  glUniformMatrix4fv(U("uShadowVP"), 1, GL_FALSE, glm::value_ptr(f.shadowViewProjection));
-  glUniform1i(U("uTex"), 0);
-  glUniform1i(U("uShadowMap"), 1);
-  glUniform1i(U("uBump"), 2);
+  // The camera's uniforms, for whichever of the two programs (unskinned, skinned) is bound.
+  const Programs litPrograms{
+      lit, litSkinned, [&] {
+        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+        glUniform3f(U("uEye"), v.position.x, v.position.y, v.position.z);
+        glUniform3f(U("uAmbient"), f.ambient.r, f.ambient.g, f.ambient.b);
+        glUniform4f(U("uFog"), fogMode, f.fogDensity, f.fogStart, f.fogEnd);
+        glUniform3f(U("uFogColor"), f.fogColor.r, f.fogColor.g, f.fogColor.b);
+        if (n > 0) {
+          glUniform4fv(U("uLightPos"), n, glm::value_ptr(pos[0]));
+          glUniform4fv(U("uLightColor"), n, glm::value_ptr(col[0]));
+          glUniform4fv(U("uLightSpot"), n, glm::value_ptr(spot[0]));
+        }
+        glUniformMatrix4fv(U("uShadowVP"), 1, GL_FALSE, glm::value_ptr(f.shadowViewProjection));
+        glUniform1i(U("uTex"), 0);
+        glUniform1i(U("uShadowMap"), 1);
+        glUniform1i(U("uBump"), 2);
+      }};
+  glUseProgram(current_ = lit);
+  litPrograms.setUp();
+  litBound_ = true;
   // The Low preset's phones get flat surfaces: a second texture read per pixel is its cost.
   bumps_ = f.quality.pixelLights > 2;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  DrawBatches(v.opaque, stats);
+  DrawBatches(v.opaque, stats, litPrograms);
 
   // Quads: decals first (on the surfaces just drawn), then blended objects, then the rest.
   glDisable(GL_CULL_FACE);
@@ -827,6 +870,7 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
   (void)firstQuad;
   if (!v.blended.empty()) {
     glUseProgram(current_ = lit);
+    litPrograms.setUp();
     litBound_ = true;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_CULL_FACE);
@@ -835,7 +879,7 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
       else
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      DrawBatches({b}, stats);
+      DrawBatches({b}, stats, litPrograms);
     }
     glDisable(GL_CULL_FACE);
   }

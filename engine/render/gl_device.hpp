@@ -3,6 +3,7 @@
 // the ImGui frame for the UI. Needs a current GL context; the window layer creates it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ class GlDevice : public RenderDevice {
   std::string renderer, vendor, version;
   int maxTextureSize = 0;
   int videoMemoryMB = 0;  // 0: the driver does not tell
+  // Pictures uploaded so far, every mip level counted (RGBA8).
+  size_t textureBytes = 0;
+  int texturesUploaded = 0;
 
  private:
   GlDevice() = default;
@@ -46,20 +50,27 @@ class GlDevice : public RenderDevice {
   bool Init(bool es, std::string& error);
   unsigned Compile(const char* vs, const char* fs, std::string& error,
                    const std::string& defines = {});
-  unsigned LitProgram(int lights, bool shadows, std::string& error);
+  unsigned LitProgram(int lights, bool shadows, bool skinned, std::string& error);
   GpuMesh& Upload(const Mesh& m);
   unsigned Texture(const TexturePtr& t);
   void EnsureTargets(int w, int h, bool scaled);
   void DrawShadowMap(const FrameView& f, RenderStats& stats);
   void DrawCamera(const FrameView& f, const CameraView& v, int w, int h, RenderStats& stats);
   void SetMaterial(const Material& m, bool litProgram);
-  void DrawBatches(const std::vector<InstanceBatch>& batches, RenderStats& stats);
+  // The program pair a pass draws with: each batch binds the one it needs (and sets the
+  // pass's uniforms on it) only when it differs from the bound one.
+  struct Programs {
+    unsigned plain = 0, skinned = 0;
+    std::function<void()> setUp;
+  };
+  void DrawBatches(const std::vector<InstanceBatch>& batches, RenderStats& stats,
+                   const Programs& programs);
 
   bool es_ = true;
   std::string glsl_;
-  unsigned lit_ = 0, quad_ = 0, sky_ = 0, depth_ = 0, present_ = 0;
+  unsigned lit_ = 0, quad_ = 0, sky_ = 0, depth_ = 0, depthSkinned_ = 0, present_ = 0;
   std::map<std::string, int> uniforms_;
-  std::map<int, unsigned> litPrograms_;  // by light count and shadows
+  std::map<int, unsigned> litPrograms_;  // by light count, shadows and skinning
   bool litBound_ = false;
   bool bumps_ = true;  // normal maps drawn this frame (not on the Low preset)
   unsigned instanceVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, skyVao_ = 0;

@@ -26,6 +26,9 @@ void RenderSystem::Render() {
   if (device_->presents()) {
     frame_ = PlanFrame(world_, w, h);
     stats_.cameras = static_cast<int>(frame_.cameras.size());
+    stats_.lights = static_cast<int>(frame_.lights.size());
+    for (const InstanceBatch& b : frame_.shadowCasters)
+      stats_.shadowCasters += static_cast<int>(b.models.size());
     device_->DrawFrame(frame_, stats_);
   } else {
     frame_ = FrameView{};  // nothing kept alive by an old plan once the window is gone

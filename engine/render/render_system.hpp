@@ -26,6 +26,8 @@ struct RenderStats {
   int instances = 0;
   int triangles = 0;
   int cameras = 0;
+  int lights = 0;         // shading each lit object (all of them in the one forward pass)
+  int shadowCasters = 0;  // objects drawn into the shadow map
   int totalDrawCalls() const { return drawCalls + uiDrawCalls; }
 };
 

@@ -74,6 +74,9 @@ class SkinnedMeshRenderer : public Renderer {
   void JointMatrices(std::vector<glm::mat4>& out);
   // A sphere around the mesh as posed now, in world space.
   void WorldBounds(vec3& centre, float& radius);
+  // The same from joint matrices JointMatrices gave this frame, so a frame that draws them
+  // works them out once.
+  void WorldBounds(const std::vector<glm::mat4>& joints, vec3& centre, float& radius);
   // The mesh as posed now, in this object's space (the CPU reference of the shader).
   void BakeMesh(render::Mesh& out);
 
@@ -88,6 +91,9 @@ class SkinnedMeshRenderer : public Renderer {
   bool custom_ = false;
   const render::Skin* bonesOf_ = nullptr;  // the skin the bones were made for
   std::vector<Ref<GameObject>> nodes_;     // per skin node
+  render::MeshPtr boundsOf_;               // the mesh bindPose_ and still* were found for
+  std::vector<glm::mat4> bindPose_;        // per joint: the inverse of its inverse bind
+  vec3 stillLo_{0}, stillHi_{0};           // box of the vertices no joint moves (lo > hi: none)
 };
 
 // A camera-facing ribbon through its points: tracers, beams. Width and colour run from the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <glm/gtc/matrix_access.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/input/input_system.hpp"
@@ -156,6 +157,45 @@ TEST(Skin, EachSkinnedRendererIsOneDrawWithItsOwnJoints) {
     EXPECT_EQ(b.jointRows.size(), 6u);  // three rows for each of the two joints
   }
   EXPECT_NE(opaque[0].jointRows[3], opaque[1].jointRows[3]) << "each has its own pose";
+}
+
+TEST(Skin, CullingAndDrawingUseTheSamePoseEachFrame) {
+  // A camera that sees only what is 20 m up: the strip's bind pose (2 m tall) is out of view,
+  // its tip flung up 20 m (a stretched rag-doll bone) is in it.
+  SkinScene s;
+  input::InputSystem* in = s.world.AddSystem(std::make_unique<input::InputSystem>(s.world));
+  in->SetScreenSize(1280, 720);
+  GameObject* cam = s.world.CreateObject("Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<Camera>();
+  cam->transform().setPosition(vec3(0, 20, -10));
+  ASSERT_TRUE(s.Tip());
+
+  s.Tip()->setLocalPosition(vec3(0, 20, 0));
+  FrameView f = PlanFrame(s.world, 1280, 720);
+  ASSERT_EQ(f.cameras.size(), 1u);
+  ASSERT_EQ(f.cameras[0].opaque.size(), 1u) << "the flung tip is in view, so the strip is drawn";
+  const InstanceBatch& b = f.cameras[0].opaque[0];
+  ASSERT_EQ(b.jointRows.size(), 6u);
+  // The rows drawn put the tip's vertices where the bounds that let them through said.
+  std::vector<glm::mat4> drawn(2, glm::mat4(1));
+  for (size_t j = 0; j < 2; ++j)
+    for (int row = 0; row < 3; ++row) drawn[j] = glm::row(drawn[j], row, b.jointRows[j * 3 + row]);
+  const Mesh& m = *s.r->sharedMesh();
+  ExpectNear(SkinPoint(m, 2, drawn), vec3(-0.1f, 21, 0), "vertex 2 drawn with the tip");
+  vec3 centre;
+  float radius = 0;
+  s.r->WorldBounds(drawn, centre, radius);
+  for (size_t v = 0; v < m.positions.size(); ++v)
+    EXPECT_LE(glm::length(vec3(b.models[0] * vec4(SkinPoint(m, v, drawn), 1)) - centre),
+              radius + 1e-4f)
+        << "vertex " << v;
+
+  // Back in the bind pose the next frame: culled, not drawn with last frame's bounds.
+  s.Tip()->setLocalPosition(vec3(0, 1, 0));
+  f = PlanFrame(s.world, 1280, 720);
+  ASSERT_EQ(f.cameras.size(), 1u);
+  EXPECT_TRUE(f.cameras[0].opaque.empty());
 }
 
 }  // namespace
