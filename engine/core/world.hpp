@@ -230,7 +230,7 @@ class World {
     if constexpr (std::is_base_of_v<Component, T>)
       return static_cast<T*>(c);
     else
-      return dynamic_cast<T*>(c);
+      return detail::ComponentAs<T>(c);
   }
   const std::vector<Component*>& Listed(std::type_index type, Matcher matches) const;
   // Brings the registry in line with the subtree's state (active, prefab, registered).

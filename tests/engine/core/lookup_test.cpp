@@ -238,3 +238,44 @@ TEST(LookUps, CallbacksSeeTheObjectAsActiveOrGone) {
             (std::vector<std::string>{"Awake:found", "OnEnable:found", "OnDisable:missing",
                                       "OnEnable:found", "OnDisable:found", "OnDestroy:missing"}));
 }
+
+// GetComponent remembers what each class answers to each query: the answer and the pointer
+// (a class whose component part is not at its start, a cross cast to an interface) must be
+// the cast's for every class, in whatever order the classes are first asked.
+TEST(LookUps, GetComponentAnswersLikeTheCastForEveryClass) {
+  const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}};
+  for (const auto& order : orders) {
+    World w;
+    std::vector<GameObject*> objects = {w.CreateObject("part"), w.CreateObject("wheel"),
+                                        w.CreateObject("badge"), w.CreateObject("all")};
+    objects[0]->AddComponent<Part>();
+    objects[1]->AddComponent<Wheel>();
+    objects[2]->AddComponent<Badge>();
+    objects[3]->AddComponent<Badge>();
+    objects[3]->AddComponent<Wheel>();
+    objects[3]->AddComponent<Part>();
+    auto check = [](GameObject* go) {
+      SCOPED_TRACE(go->name);
+      auto first = [go]<class T>(T*) -> T* {
+        for (auto& c : go->components())
+          if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+      };
+      auto all = [go]<class T>(T*) {
+        std::vector<T*> out;
+        for (auto& c : go->components())
+          if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+      };
+      EXPECT_EQ(go->GetComponent<Part>(), first(static_cast<Part*>(nullptr)));
+      EXPECT_EQ(go->GetComponent<Wheel>(), first(static_cast<Wheel*>(nullptr)));
+      EXPECT_EQ(go->GetComponent<Badge>(), first(static_cast<Badge*>(nullptr)));
+      EXPECT_EQ(go->GetComponent<IMarked>(), first(static_cast<IMarked*>(nullptr)));
+      EXPECT_EQ(go->GetComponents<Part>(), all(static_cast<Part*>(nullptr)));
+      EXPECT_EQ(go->GetComponents<IMarked>(), all(static_cast<IMarked*>(nullptr)));
+    };
+    for (int round = 0; round < 2; ++round)  // the second round answers from the cache
+      for (int i : order) check(objects[size_t(i)]);
+    EXPECT_EQ(w.FindObjectsOfType<IMarked>().size(), 2u);
+  }
+}
