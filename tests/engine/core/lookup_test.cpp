@@ -279,3 +279,46 @@ TEST(LookUps, GetComponentAnswersLikeTheCastForEveryClass) {
     EXPECT_EQ(w.FindObjectsOfType<IMarked>().size(), 2u);
   }
 }
+
+namespace {
+struct Clock : System {
+  const char* name() const override { return "clock"; }
+};
+struct Radio : System {
+  const char* name() const override { return "radio"; }
+  World* w = nullptr;
+  Clock** seenAtExit = nullptr;
+  ~Radio() override {
+    if (seenAtExit) *seenAtExit = w->GetSystem<Clock>();
+  }
+};
+}  // namespace
+
+// GetSystem keeps its answer per world until that world's systems change: worlds asked in
+// turn, systems added and removed, a system asking for another as it goes.
+TEST(LookUps, GetSystemFollowsEachWorldsSystems) {
+  auto a = std::make_unique<World>();
+  auto b = std::make_unique<World>();
+  EXPECT_EQ(a->GetSystem<Clock>(), nullptr);
+  Clock* ca = a->AddSystem(std::make_unique<Clock>());
+  EXPECT_EQ(a->GetSystem<Clock>(), ca);
+  EXPECT_EQ(b->GetSystem<Clock>(), nullptr);
+  Clock* cb = b->AddSystem(std::make_unique<Clock>());
+  EXPECT_EQ(a->GetSystem<Clock>(), ca);
+  EXPECT_EQ(b->GetSystem<Clock>(), cb);
+  a->RemoveSystem(ca);
+  EXPECT_EQ(a->GetSystem<Clock>(), nullptr);
+  EXPECT_EQ(a->GetSystem<System>(), nullptr);
+  Clock* seen = cb;
+  Radio* r = b->AddSystem(std::make_unique<Radio>());
+  r->w = b.get();
+  r->seenAtExit = &seen;
+  EXPECT_EQ(b->GetSystem<System>(), cb);  // the first in the list
+  b->RemoveSystem(cb);
+  EXPECT_EQ(b->GetSystem<System>(), r);
+  EXPECT_EQ(b->GetSystem<Clock>(), nullptr);
+  b.reset();
+  EXPECT_EQ(seen, nullptr);
+  b = std::make_unique<World>();  // perhaps at the old one's address
+  EXPECT_EQ(b->GetSystem<System>(), nullptr);
+}
