@@ -7,9 +7,12 @@
 //    still in play (a match that ends is loaded again, its warm-up untimed). Per count
 //    (default 0, 10, 20, 40): game seconds per CPU second (one core's worth, so other load on
 //    the machine does not count), CPU ms per game second, worst frame; then the slope per
-//    soldier (least squares over the counts) beside the goals.
+//    soldier (least squares over the counts) beside the goals, and the store's reads: the
+//    most one frame made, timed again over the match's store (goal: under 10 us).
+//    Run it under `taskset -c 0` for the one-core figures.
 // 2. Each mission environment loaded to its first frame, cold (an empty data folder: the
 //    navigation mesh is built) and with the navigation cache, median of N runs (default 5).
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,16 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "app/modules.hpp"
-#include "engine/core/module.hpp"
+#include "bench/common/bench_game.hpp"
 #include "engine/core/time.hpp"
-#include "engine/core/world.hpp"
-#include "engine/nav/nav_system.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/log.hpp"
-#include "engine/platform/random.hpp"
-#include "engine/prefs/pref_store.hpp"
-#include "engine/scene/scene_manager.hpp"
 #include "game/kit/damage.hpp"
 #include "game/kit/npc.hpp"
 #include "game/match/game_stat.hpp"
@@ -42,10 +39,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr int kEnvironments = 5;
-constexpr float kFrame = 1.0f / 60;
+using bench::kEnvironments;
+using bench::kFrame;
+using bench::Met;
+using bench::SceneOf;
 
 double CpuSeconds() {
   timespec ts{};
@@ -53,7 +50,7 @@ double CpuSeconds() {
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-double Seconds(Clock::duration d) {
+double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
@@ -63,41 +60,14 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-const char* Met(bool ok) {
-  return ok ? "met" : "NOT met";
-}
-
-std::string SceneOf(int e) {
-  std::string s = "Environment";
-  s += std::to_string(e);
-  return s;
-}
-
-struct Game {
-  std::unique_ptr<eng::PrefStore> store = eng::PrefStore::InMemory();
-  eng::EngineOptions options;
-  eng::World world;
-  eng::EngineContext ctx{world, options, {}, nullptr};
-  bool ok = true;
-  Game(const fs::path& dataDir, int env, uint32_t seed) {
-    eng::Prefs::SetCurrent(store.get());
-    store->SetInt("SelectMode", 1);
-    store->SetString("InfiniteMode", "No");
-    store->SetInt("SelectedEnvironment", env);
-    eng::Random::InitState(seed);
-    options.headless = true;
-    options.contentDir = STRIKELINE_CONTENT_DIR;
-    options.dataDir = dataDir.string();
-    std::string error;
-    ok = eng::scene::Install(ctx, error);
-    app::InstallModules(ctx);
-    if (!ok) std::fprintf(stderr, "match_bench: %s\n", error.c_str());
-  }
-  ~Game() { eng::Prefs::SetCurrent(nullptr); }
-  bool Load(const std::string& scene) {
-    auto* lib = &world.GetSystem<eng::SceneSystem>()->library();
-    return world.LoadSceneNow(scene, lib->IndexOf(scene));
-  }
+// The team mode in environment `env`, as the game's menus leave the store.
+struct Game : bench::Game {
+  Game(const fs::path& dataDir, int env, uint32_t seed)
+      : bench::Game(dataDir, seed, [env](eng::PrefStore& s) {
+          s.SetInt("SelectMode", 1);
+          s.SetString("InfiniteMode", "No");
+          s.SetInt("SelectedEnvironment", env);
+        }) {}
 };
 
 int AliveSoldiers(const eng::World& world) {
@@ -121,8 +91,40 @@ struct MatchRun {
   double soldierSeconds = 0;  // alive soldiers times game seconds
   int shots = 0;
   int matches = 0;
+  uint64_t storeReads = 0;      // over the timed frames
+  uint64_t mostStoreReads = 0;  // in one frame
+  double storeFrameUs = 0;      // the most reads of a frame, timed over the match's own store
   bool ok = true;
 };
+
+// `reads` store reads spread over the store's keys, as the game reads them (each by its
+// kind): the median time of that many, in microseconds.
+double TimeStoreReads(const eng::PrefStore& store, uint64_t reads) {
+  const std::vector<eng::PrefStore::Entry> keys = store.List();
+  if (keys.empty() || reads == 0) return 0;
+  std::vector<double> us;
+  int64_t sink = 0;
+  for (int rep = 0; rep < 501; ++rep) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (uint64_t i = 0; i < reads; ++i) {
+      const eng::PrefStore::Entry& e = keys[i % keys.size()];
+      switch (e.kind) {
+        case eng::PrefStore::Kind::Int:
+          sink += store.GetInt(e.key);
+          break;
+        case eng::PrefStore::Kind::Float:
+          sink += int64_t(store.GetFloat(e.key));
+          break;
+        case eng::PrefStore::Kind::String:
+          sink += int64_t(store.GetString(e.key).size());
+          break;
+      }
+    }
+    us.push_back(1e6 * Seconds(std::chrono::steady_clock::now() - t0));
+  }
+  if (sink == 42) std::printf(" ");  // keeps the reads from being optimised away
+  return Median(us);
+}
 
 // Loads the team match and plays it until `soldiers` are in play (untimed).
 bool StartMatch(Game& g, int env, int soldiers) {
@@ -164,11 +166,12 @@ MatchRun PlayTeam(const fs::path& dataDir, int env, int soldiers, double seconds
       ++r.matches;
     }
     const int shots0 = game::NPCAttack::totalShots;  // a new level counts from 0 again
+    const uint64_t reads0 = g.store->reads();
     const double c0 = CpuSeconds();
-    const auto w0 = Clock::now();
+    const auto w0 = std::chrono::steady_clock::now();
     g.world.Frame(kFrame);
     const double cpu = CpuSeconds() - c0;
-    const double wall = Seconds(Clock::now() - w0);
+    const double wall = Seconds(std::chrono::steady_clock::now() - w0);
     if (!InPlay()) {  // the frame that ended the match is not play
       loaded = false;
       continue;
@@ -180,7 +183,11 @@ MatchRun PlayTeam(const fs::path& dataDir, int env, int soldiers, double seconds
     r.gameSeconds += kFrame;
     r.shots += game::NPCAttack::totalShots - shots0;
     r.soldierSeconds += AliveSoldiers(g.world) * static_cast<double>(kFrame);
+    const uint64_t reads = g.store->reads() - reads0;
+    r.storeReads += reads;
+    r.mostStoreReads = std::max(r.mostStoreReads, reads);
   }
+  r.storeFrameUs = TimeStoreReads(*g.store, r.mostStoreReads);
   return r;
 }
 
@@ -188,14 +195,7 @@ MatchRun PlayTeam(const fs::path& dataDir, int env, int soldiers, double seconds
 bool TimedLoad(const std::string& scene, const fs::path& dataDir, int env, double& ms,
                bool& fromCache) {
   Game g(dataDir, env, 1);
-  if (!g.ok) return false;
-  auto t0 = Clock::now();
-  if (!g.Load(scene)) return false;
-  g.world.Frame(kFrame);
-  ms = 1000 * Seconds(Clock::now() - t0);
-  auto* nav = g.world.GetSystem<eng::NavSystem>();
-  fromCache = nav && nav->stats().lastFromCache;
-  return true;
+  return bench::TimedLoad(g, scene, ms, fromCache);
 }
 
 std::vector<int> ParseCounts(const char* s) {
@@ -248,11 +248,16 @@ int main(int argc, char** argv) {
   if (match) {
     std::printf("team match in %s, %.0f game s per count at 60 frames/s (CPU time, one core)\n",
                 SceneOf(env).c_str(), seconds);
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1)
+      std::printf("  (not pinned: run it under `taskset -c 0` for the one-core figures)\n");
     std::printf(
         "soldiers  x real time (wall)  CPU ms/game-s  ms/soldier/game-s  worst frame ms (cpu,"
         " wall)  shots  matches\n");
     std::vector<double> xs, ys;
-    double base0 = -1, multipleAt20 = -1, worst = 0;
+    double base0 = -1, multipleAt20 = -1, perSoldierAt20 = -1, worst = 0;
+    MatchRun readsRun;  // the store's reads, from the count nearest 20
+    int readsDistance = 1 << 30;
     for (int n : counts) {
       const fs::path dir = tmp / ("match" + std::to_string(n));
       fs::create_directories(dir);
@@ -266,7 +271,11 @@ int main(int argc, char** argv) {
       const double multiple = r.gameSeconds / std::max(1e-9, r.cpuSeconds);
       const double meanAlive = r.soldierSeconds / r.gameSeconds;
       if (n == 0) base0 = perGameSecond;
-      if (n == 20) multipleAt20 = multiple;
+      if (n == 20) {
+        multipleAt20 = multiple;
+        perSoldierAt20 = perGameSecond / std::max(1e-9, meanAlive);
+      }
+      if (std::abs(n - 20) < readsDistance) readsRun = r, readsDistance = std::abs(n - 20);
       worst = std::max(worst, r.worstCpuMs);
       xs.push_back(meanAlive);
       ys.push_back(perGameSecond);
@@ -296,13 +305,25 @@ int main(int argc, char** argv) {
     const bool multipleOk = multipleAt20 >= 300;
     const bool slopeOk = xs.size() < 2 || slope <= 0.5;  // one count has no slope
     const bool worstOk = worst <= 4;
+    const bool perSoldierOk = perSoldierAt20 >= 0 && perSoldierAt20 <= 0.5;
     std::printf("real time with 20 soldiers: %.0fx (goal >= 300x: %s)\n", multipleAt20,
                 Met(multipleOk));
+    std::printf(
+        "CPU with 20 soldiers: %.4f ms per soldier per game second, all of the frame (goal <="
+        " 0.5: %s)\n",
+        perSoldierAt20, Met(perSoldierOk));
     if (xs.size() >= 2)
       std::printf("slope: %.4f ms CPU per soldier per game second (goal <= 0.5: %s)\n", slope,
                   Met(slopeOk));
     std::printf("worst frame: %.3f ms CPU (goal <= 4 ms: %s)\n", worst, Met(worstOk));
-    allOk = allOk && multipleOk && slopeOk && worstOk;
+    const bool readsOk = readsRun.storeFrameUs < 10;
+    std::printf(
+        "store reads: at most %llu in a frame (mean %.1f); that many take %.2f us (goal < 10 us:"
+        " %s)\n",
+        static_cast<unsigned long long>(readsRun.mostStoreReads),
+        double(readsRun.storeReads) / std::max(1.0, readsRun.gameSeconds / kFrame),
+        readsRun.storeFrameUs, Met(readsOk));
+    allOk = allOk && multipleOk && perSoldierOk && slopeOk && worstOk && readsOk;
   }
 
   if (loads) {

@@ -23,16 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "app/modules.hpp"
-#include "engine/core/module.hpp"
+#include "bench/common/bench_game.hpp"
 #include "engine/core/time.hpp"
-#include "engine/core/world.hpp"
-#include "engine/nav/nav_system.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/log.hpp"
-#include "engine/platform/random.hpp"
-#include "engine/prefs/pref_store.hpp"
-#include "engine/scene/scene_manager.hpp"
 #include "game/mission/wave_manager.hpp"
 
 namespace {
@@ -40,8 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kEnvironments = 5;
-constexpr float kFrame = 1.0f / 60;
+using bench::kEnvironments;
+using bench::kFrame;
+using bench::Met;
+using bench::SceneOf;
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -53,53 +49,15 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5))];
 }
 
-const char* Met(bool ok) {
-  return ok ? "met" : "NOT met";
-}
-
-struct Game {
-  std::unique_ptr<eng::PrefStore> store = eng::PrefStore::InMemory();
-  eng::EngineOptions options;
-  eng::World world;
-  eng::EngineContext ctx{world, options, {}, nullptr};
-  bool ok = true;
-  explicit Game(const fs::path& dataDir) {
-    eng::Prefs::SetCurrent(store.get());
-    // A single mission, so the wave manager keeps its kill target.
-    store->SetString("InfiniteMode", "No");
-    eng::Random::InitState(1);
-    options.headless = true;
-    options.contentDir = STRIKELINE_CONTENT_DIR;
-    options.dataDir = dataDir.string();
-    std::string error;
-    ok = eng::scene::Install(ctx, error);
-    app::InstallModules(ctx);
-    if (!ok) std::fprintf(stderr, "mission_bench: %s\n", error.c_str());
-  }
-  ~Game() { eng::Prefs::SetCurrent(nullptr); }
-  bool Load(const std::string& scene) {
-    auto* lib = &world.GetSystem<eng::SceneSystem>()->library();
-    return world.LoadSceneNow(scene, lib->IndexOf(scene));
-  }
+// A single mission, so the wave manager keeps its kill target.
+struct Game : bench::Game {
+  explicit Game(const fs::path& dataDir)
+      : bench::Game(dataDir, 1, [](eng::PrefStore& s) { s.SetString("InfiniteMode", "No"); }) {}
 };
 
-// Load to the end of the first frame; whether the mesh came from the cache.
 bool TimedLoad(const std::string& scene, const fs::path& dataDir, double& ms, bool& fromCache) {
   Game g(dataDir);
-  if (!g.ok) return false;
-  auto t0 = Clock::now();
-  if (!g.Load(scene)) return false;
-  g.world.Frame(kFrame);
-  ms = Ms(Clock::now() - t0);
-  auto* nav = g.world.GetSystem<eng::NavSystem>();
-  fromCache = nav && nav->stats().lastFromCache;
-  return true;
-}
-
-std::string SceneOf(int e) {
-  std::string s = "Environment";
-  s += std::to_string(e);
-  return s;
+  return bench::TimedLoad(g, scene, ms, fromCache);
 }
 
 std::string Quote(const std::string& s) {

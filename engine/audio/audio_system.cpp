@@ -81,10 +81,16 @@ const AudioListener* AudioSystem::ActiveListener() const {
 
 void AudioSystem::MixNull(uint64_t frames) {
   if (device_) return;
+  // Nobody hears the null device: without a recording only the voices and the clock move.
+  const bool record = writer_.isOpen();
   while (frames > 0) {
     size_t n = size_t(std::min<uint64_t>(frames, kChunk));
-    mixer_.Mix(scratch_.data(), int(n));
-    writer_.Write(scratch_.data(), n);
+    if (record) {
+      mixer_.Mix(scratch_.data(), int(n));
+      writer_.Write(scratch_.data(), n);
+    } else {
+      mixer_.Advance(int(n));
+    }
     frames -= n;
   }
 }

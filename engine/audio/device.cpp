@@ -59,6 +59,7 @@ std::unique_ptr<SdlDevice> SdlDevice::Open(Mixer& mixer, SampleRing* tap, std::s
   }
   const char* drv = SDL_GetCurrentAudioDriver();
   d->driver_ = drv ? drv : "";
+  d->silent_ = d->driver_ == "dummy" && !tap;
   SDL_PauseAudioDevice(d->device_, 0);
   return d;
 }
@@ -73,6 +74,11 @@ void SdlDevice::Callback(void* self, uint8_t* stream, int len) {
   auto* d = static_cast<SdlDevice*>(self);
   const int frames = len / int(sizeof(float) * kOutputChannels);
   auto* out = reinterpret_cast<float*>(stream);
+  if (d->silent_) {
+    std::fill(out, out + size_t(frames) * kOutputChannels, 0.0f);
+    d->mixer_.Advance(frames);
+    return;
+  }
   d->mixer_.Mix(out, frames);
   if (d->tap_) d->tap_->Push(out, size_t(frames));
 }

@@ -44,6 +44,7 @@ class SdlDevice {
   SampleRing* tap_;
   uint32_t device_ = 0;
   std::string driver_;
+  bool silent_ = false;  // SDL's dummy driver with no recording: nothing to mix for
 };
 
 }  // namespace eng::audio

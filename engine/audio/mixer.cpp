@@ -174,4 +174,58 @@ void Mixer::Mix(float* out, int frames) {
   clock_.store(clock + uint64_t(frames), std::memory_order_release);
 }
 
+// MixVoice's walk through the clip without reading it. Whole-frame steps from a whole
+// frame are exact in a double, so they jump; any other pitch takes the same additions one
+// frame at a time, so the position comes out bit for bit as mixing leaves it.
+bool Mixer::AdvanceVoice(Voice& v, const ChannelParams& p, int frames, uint64_t clock) {
+  int first = 0;
+  if (v.start > clock) {
+    if (v.start - clock >= uint64_t(frames)) return true;
+    first = int(v.start - clock);
+  }
+  const double step = p.pitch;
+  if (!(step > 0)) return true;
+  const bool loop = v.own && p.loop;
+  const double n = double(v.clip->frames());
+  double pos = v.pos;
+  int64_t left = frames - first;
+  constexpr double kExact = 9007199254740992.0;  // 2^53
+  if (step == std::floor(step) && pos == std::floor(pos) && n + step * double(left) < kExact) {
+    while (left > 0) {
+      if (pos >= n) {
+        if (!loop) break;
+        pos = std::fmod(pos, n);
+      }
+      const int64_t toEnd = int64_t(std::ceil((n - pos) / step));
+      const int64_t k = std::min(left, std::max<int64_t>(1, toEnd));
+      pos += step * double(k);
+      left -= k;
+    }
+  } else {
+    for (; left > 0; --left) {
+      if (pos >= n) {
+        if (!loop) break;
+        pos = std::fmod(pos, n);
+      }
+      pos += step;
+    }
+  }
+  v.pos = pos;
+  return loop || pos < n;
+}
+
+void Mixer::Advance(int frames) {
+  std::lock_guard lock(mu_);
+  const uint64_t clock = clock_.load(std::memory_order_relaxed);
+  size_t keep = 0;
+  for (size_t i = 0; i < voices_.size(); ++i) {
+    Voice& v = voices_[i];
+    const Channel& c = channels_[v.channel - 1];
+    bool alive = c.params.paused || AdvanceVoice(v, c.params, frames, clock);
+    if (alive) voices_[keep++] = v;
+  }
+  voices_.resize(keep);
+  clock_.store(clock + uint64_t(frames), std::memory_order_release);
+}
+
 }  // namespace eng::audio

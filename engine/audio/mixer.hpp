@@ -56,6 +56,9 @@ class Mixer {
   // Mixes the next `frames` output frames into `out` (2 floats per frame, overwritten)
   // and advances the clock.
   void Mix(float* out, int frames);
+  // What Mix does to the voices and the clock, without the samples: for a run no one
+  // listens to. Every voice ends, loops and reports its position exactly as under Mix.
+  void Advance(int frames);
   uint64_t clock() const { return clock_.load(std::memory_order_acquire); }
   int voiceCount() const;
   uint64_t voicesStarted() const;
@@ -80,6 +83,7 @@ class Mixer {
   void RemoveVoices(ChannelId id);
   static bool MixVoice(Voice& v, const ChannelParams& p, float master, float* out, int frames,
                        uint64_t clock);
+  static bool AdvanceVoice(Voice& v, const ChannelParams& p, int frames, uint64_t clock);
 
   mutable std::mutex mu_;
   std::vector<Channel> channels_;  // index = id - 1

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/core/reflect.hpp"
 #include "engine/core/world.hpp"
@@ -297,6 +300,21 @@ Ref<GameObject> GameObject::ref() const {
 }
 
 // ---- Component ---------------------------------------------------------------
+
+namespace detail {
+uint32_t ClassSlotOf(const std::type_info& type) {
+  static std::mutex mu;
+  static std::unordered_map<std::type_index, uint32_t> slots;
+  std::lock_guard lock(mu);
+  return slots.try_emplace(type, uint32_t(slots.size())).first->second;
+}
+}  // namespace detail
+
+uint32_t Component::classSlot() const {
+  // Not kept from construction: the class is only complete once the constructors ran.
+  if (classSlot_ == UINT32_MAX) classSlot_ = detail::ClassSlotOf(typeid(*this));
+  return classSlot_;
+}
 
 Component::~Component() {
   if (anchor_) anchor_->ptr = nullptr;

@@ -7,8 +7,12 @@
 // in the order documented in world.hpp.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -247,6 +251,9 @@ class Component {
 
   const std::shared_ptr<Anchor>& anchor() const { return anchor_; }
   uint64_t creationSeq() const { return seq_; }
+  // A small number for this object's own class, the same for every instance of it: the
+  // look-ups cache what each class answers to each query by it.
+  uint32_t classSlot() const;
 
  private:
   friend class World;
@@ -262,6 +269,7 @@ class Component {
   // Where the world's look-up registry holds it; -1 = not listed.
   uint32_t bucket_ = 0;
   int32_t slot_ = -1;
+  mutable uint32_t classSlot_ = UINT32_MAX;  // worked out at the first look-up
 };
 
 // Behaviours are components with callbacks; every component can have them here, so
@@ -276,11 +284,42 @@ std::shared_ptr<Anchor> Ref<T>::AnchorOf(T* p) {
 
 // ---- templates -------------------------------------------------------------
 
+namespace detail {
+
+uint32_t ClassSlotOf(const std::type_info& type);
+inline constexpr uint32_t kClassSlots = 4096;
+
+// dynamic_cast<T*>(c), remembered per class of c: a look-up runs every frame over every
+// component of an object, and the cast walks the class tree (comparing names) each time.
+// The cache holds, per class slot, 0 when not asked yet, 1 when the class is no T, or the
+// T's offset in the object shifted left by two, plus 2.
+template <class T>
+T* ComponentAs(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else {
+    static std::atomic<int64_t> cache[kClassSlots];
+    const uint32_t slot = c->classSlot();
+    if (slot >= kClassSlots) return dynamic_cast<T*>(c);
+    int64_t v = cache[slot].load(std::memory_order_relaxed);
+    if (v == 0) {
+      T* t = dynamic_cast<T*>(c);
+      v = t ? int64_t(reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c)) * 4 + 2 : 1;
+      cache[slot].store(v, std::memory_order_relaxed);
+      return t;
+    }
+    if (v == 1) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + (v >> 2));
+  }
+}
+
+}  // namespace detail
+
 template <class T>
 T* GameObject::GetComponent() const {
   for (auto& c : components_) {
     if (c->destroyed_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (auto* t = detail::ComponentAs<T>(c.get())) return t;
   }
   return nullptr;
 }
@@ -289,7 +328,7 @@ std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (auto& c : components_) {
     if (c->destroyed_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
   }
   return out;
 }

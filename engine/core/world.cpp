@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/reflect.hpp"
@@ -66,6 +67,7 @@ World::~World() {
   }
   seqs_.clear();
   seqById_.clear();
+  systemsStamp_ = 0;
   systems_.clear();
   objects_.clear();
   std::erase(CurrentWorlds(), this);
@@ -581,8 +583,15 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) c
   return out;
 }
 
+uint64_t World::NewSystemsStamp() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void World::RemoveSystem(System* s) {
+  systemsStamp_ = 0;  // what the going system's destructor asks for is not kept
   std::erase_if(systems_, [s](auto& p) { return p.get() == s; });
+  systemsStamp_ = NewSystemsStamp();
 }
 
 // ---- the frame -----------------------------------------------------------------

@@ -128,13 +128,27 @@ class World {
   S* AddSystem(std::unique_ptr<S> s) {
     S* p = s.get();
     systems_.push_back(std::move(s));
+    systemsStamp_ = NewSystemsStamp();
     return p;
   }
+  // Every sound, camera and body asks for its system each frame: the answer is kept until
+  // the systems of this world change (a stamp no other world or change ever had).
   template <class S>
   S* GetSystem() const {
+    struct Kept {
+      uint64_t stamp = 0;
+      S* system = nullptr;
+    };
+    thread_local Kept kept;
+    if (systemsStamp_ != 0 && kept.stamp == systemsStamp_) return kept.system;
+    S* found = nullptr;
     for (auto& s : systems_)
-      if (auto* p = dynamic_cast<S*>(s.get())) return p;
-    return nullptr;
+      if (auto* p = dynamic_cast<S*>(s.get())) {
+        found = p;
+        break;
+      }
+    if (systemsStamp_ != 0) kept = Kept{systemsStamp_, found};
+    return found;
   }
   void RemoveSystem(System* s);
 
@@ -230,7 +244,7 @@ class World {
     if constexpr (std::is_base_of_v<Component, T>)
       return static_cast<T*>(c);
     else
-      return dynamic_cast<T*>(c);
+      return detail::ComponentAs<T>(c);
   }
   const std::vector<Component*>& Listed(std::type_index type, Matcher matches) const;
   // Brings the registry in line with the subtree's state (active, prefab, registered).
@@ -240,6 +254,8 @@ class World {
   void Unlist(Component* c);
   TimeState time_;
   std::vector<std::unique_ptr<System>> systems_;
+  static uint64_t NewSystemsStamp();
+  uint64_t systemsStamp_ = NewSystemsStamp();                // 0 while systems are being destroyed
   std::map<uint64_t, std::unique_ptr<GameObject>> objects_;  // by id: creation order
   std::vector<Component*> live_;           // sorted by (order, seq); nulls are removed lazily
   std::vector<Component*> newComponents_;  // not yet merged into live_

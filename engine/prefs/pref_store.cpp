@@ -443,6 +443,7 @@ bool PrefStore::Exec(sqlite3_stmt* stmt, const char* what, const std::string& ke
 
 std::optional<PrefStore::Value> PrefStore::Read(const std::string& key) const {
   std::lock_guard lock(mutex_);
+  ++reads_;
   if (txDepth_ > 0) {
     if (const auto p = pending_.find(key); p != pending_.end()) return p->second;
     if (txCleared_) return std::nullopt;

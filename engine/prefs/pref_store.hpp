@@ -7,6 +7,7 @@
 // PrefTransaction, so a crash or a failing disk keeps all of them or none.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -70,6 +71,12 @@ class PrefStore {
   // One line the game can show the player; empty when nothing went wrong at open.
   const std::string& notice() const { return notice_; }
 
+  // Reads answered since the store opened (every Get, HasKey and Find), for benchmarks.
+  uint64_t reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+
   static const char* KindName(Kind k);  // "int", "float", "string"
   static std::optional<Kind> KindFromName(const std::string& name);
 
@@ -103,6 +110,7 @@ class PrefStore {
   std::string notice_;
   // A failing disk fails every write; log the first failure of a run, not each one.
   mutable int failuresInRow_ = 0;
+  mutable uint64_t reads_ = 0;
   // The open transaction: what it has written (nullopt: deleted), over the cache.
   int txDepth_ = 0;
   bool txFailed_ = false;  // an inner scope ended without committing

@@ -182,3 +182,49 @@ TEST(Mixer, DestroyedChannelIsSilentAndItsIdIsReused) {
 }
 
 }  // namespace
+
+// A headless run advances instead of mixing: every voice must end, loop and report its
+// position exactly as mixing leaves it, whatever the pitch, loop, start or chunking.
+TEST(Mixer, AdvanceMovesTheVoicesExactlyAsMixing) {
+  AudioClip shortClip = test::FlatClip("short", 1000, 0.5f);
+  AudioClip longClip = test::FlatClip("long", 30011, 0.5f);
+  struct Case {
+    float pitch;
+    bool loop;
+    uint64_t start;
+    double offset;
+    int chunk;
+  } cases[] = {
+      {1, false, 0, 0, 480},   {1, false, 300, 0, 512},  {1, true, 0, 0, 700},
+      {2, true, 10, 0, 333},   {3, false, 0, 0, 1},      {0.5f, false, 0, 0, 480},
+      {1.37f, true, 5, 0, 97}, {1, false, 0, 0.25, 480}, {0.83f, false, 2000, 0, 1024},
+      {1, true, 0, 999, 4096},
+  };
+  for (const Case& c : cases) {
+    for (const AudioClip* clip : {&shortClip, &longClip}) {
+      Mixer mixed, advanced;
+      ChannelParams p;
+      p.pitch = c.pitch;
+      p.loop = c.loop;
+      Mixer::ChannelId a = 0, b = 0;
+      for (Mixer* m : {&mixed, &advanced}) {
+        Mixer::ChannelId ch = m->CreateChannel();
+        m->SetParams(ch, p);
+        m->Play(ch, clip, c.start, c.offset);
+        m->PlayOneShot(ch, &shortClip, 1);
+        (m == &mixed ? a : b) = ch;
+      }
+      std::vector<float> buf(size_t(c.chunk) * 2);
+      for (int done = 0; done < 40000; done += c.chunk) {
+        mixed.Mix(buf.data(), c.chunk);
+        advanced.Advance(c.chunk);
+        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " loop " << c.loop << " clip "
+                                        << clip->name << " at " << done);
+        ASSERT_EQ(advanced.clock(), mixed.clock());
+        ASSERT_EQ(advanced.IsPlaying(b), mixed.IsPlaying(a));
+        ASSERT_EQ(advanced.PlaybackFrames(b), mixed.PlaybackFrames(a));  // bit for bit
+        ASSERT_EQ(advanced.voiceCount(), mixed.voiceCount());
+      }
+    }
+  }
+}

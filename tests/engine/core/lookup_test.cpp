@@ -238,3 +238,87 @@ TEST(LookUps, CallbacksSeeTheObjectAsActiveOrGone) {
             (std::vector<std::string>{"Awake:found", "OnEnable:found", "OnDisable:missing",
                                       "OnEnable:found", "OnDisable:found", "OnDestroy:missing"}));
 }
+
+// GetComponent remembers what each class answers to each query: the answer and the pointer
+// (a class whose component part is not at its start, a cross cast to an interface) must be
+// the cast's for every class, in whatever order the classes are first asked.
+TEST(LookUps, GetComponentAnswersLikeTheCastForEveryClass) {
+  const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}};
+  for (const auto& order : orders) {
+    World w;
+    std::vector<GameObject*> objects = {w.CreateObject("part"), w.CreateObject("wheel"),
+                                        w.CreateObject("badge"), w.CreateObject("all")};
+    objects[0]->AddComponent<Part>();
+    objects[1]->AddComponent<Wheel>();
+    objects[2]->AddComponent<Badge>();
+    objects[3]->AddComponent<Badge>();
+    objects[3]->AddComponent<Wheel>();
+    objects[3]->AddComponent<Part>();
+    auto check = [](GameObject* go) {
+      SCOPED_TRACE(go->name);
+      auto first = [go]<class T>(T*) -> T* {
+        for (auto& c : go->components())
+          if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+      };
+      auto all = [go]<class T>(T*) {
+        std::vector<T*> out;
+        for (auto& c : go->components())
+          if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+      };
+      EXPECT_EQ(go->GetComponent<Part>(), first(static_cast<Part*>(nullptr)));
+      EXPECT_EQ(go->GetComponent<Wheel>(), first(static_cast<Wheel*>(nullptr)));
+      EXPECT_EQ(go->GetComponent<Badge>(), first(static_cast<Badge*>(nullptr)));
+      EXPECT_EQ(go->GetComponent<IMarked>(), first(static_cast<IMarked*>(nullptr)));
+      EXPECT_EQ(go->GetComponents<Part>(), all(static_cast<Part*>(nullptr)));
+      EXPECT_EQ(go->GetComponents<IMarked>(), all(static_cast<IMarked*>(nullptr)));
+    };
+    for (int round = 0; round < 2; ++round)  // the second round answers from the cache
+      for (int i : order) check(objects[size_t(i)]);
+    EXPECT_EQ(w.FindObjectsOfType<IMarked>().size(), 2u);
+  }
+}
+
+namespace {
+struct Clock : System {
+  const char* name() const override { return "clock"; }
+};
+struct Radio : System {
+  const char* name() const override { return "radio"; }
+  World* w = nullptr;
+  Clock** seenAtExit = nullptr;
+  ~Radio() override {
+    if (seenAtExit) *seenAtExit = w->GetSystem<Clock>();
+  }
+};
+}  // namespace
+
+// GetSystem keeps its answer per world until that world's systems change: worlds asked in
+// turn, systems added and removed, a system asking for another as it goes.
+TEST(LookUps, GetSystemFollowsEachWorldsSystems) {
+  auto a = std::make_unique<World>();
+  auto b = std::make_unique<World>();
+  EXPECT_EQ(a->GetSystem<Clock>(), nullptr);
+  Clock* ca = a->AddSystem(std::make_unique<Clock>());
+  EXPECT_EQ(a->GetSystem<Clock>(), ca);
+  EXPECT_EQ(b->GetSystem<Clock>(), nullptr);
+  Clock* cb = b->AddSystem(std::make_unique<Clock>());
+  EXPECT_EQ(a->GetSystem<Clock>(), ca);
+  EXPECT_EQ(b->GetSystem<Clock>(), cb);
+  a->RemoveSystem(ca);
+  EXPECT_EQ(a->GetSystem<Clock>(), nullptr);
+  EXPECT_EQ(a->GetSystem<System>(), nullptr);
+  Clock* seen = cb;
+  Radio* r = b->AddSystem(std::make_unique<Radio>());
+  r->w = b.get();
+  r->seenAtExit = &seen;
+  EXPECT_EQ(b->GetSystem<System>(), cb);  // the first in the list
+  b->RemoveSystem(cb);
+  EXPECT_EQ(b->GetSystem<System>(), r);
+  EXPECT_EQ(b->GetSystem<Clock>(), nullptr);
+  b.reset();
+  EXPECT_EQ(seen, nullptr);
+  b = std::make_unique<World>();  // perhaps at the old one's address
+  EXPECT_EQ(b->GetSystem<System>(), nullptr);
+}

@@ -1,0 +1,79 @@
+// What the game benchmarks share: a headless game on an in-memory store, its scenes by
+// environment, and a scene's load timed to the end of its first frame.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/modules.hpp"
+#include "engine/core/module.hpp"
+#include "engine/core/world.hpp"
+#include "engine/nav/nav_system.hpp"
+#include "engine/platform/random.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/scene/scene_manager.hpp"
+
+namespace bench {
+
+inline constexpr int kEnvironments = 5;
+inline constexpr float kFrame = 1.0f / 60;
+
+inline std::string SceneOf(int e) {
+  std::string s = "Environment";
+  s += std::to_string(e);
+  return s;
+}
+
+inline const char* Met(bool ok) {
+  return ok ? "met" : "NOT met";
+}
+
+// The game as the headless runner builds it, with the content of this source tree. `prefs`
+// fills the store before anything installs (the modules read it as they start).
+struct Game {
+  std::unique_ptr<eng::PrefStore> store = eng::PrefStore::InMemory();
+  eng::EngineOptions options;
+  eng::World world;
+  eng::EngineContext ctx{world, options, {}, nullptr};
+  bool ok = true;
+  Game(const std::filesystem::path& dataDir, uint32_t seed,
+       const std::function<void(eng::PrefStore&)>& prefs = {}) {
+    eng::Prefs::SetCurrent(store.get());
+    if (prefs) prefs(*store);
+    eng::Random::InitState(seed);
+    options.headless = true;
+    options.contentDir = STRIKELINE_CONTENT_DIR;
+    options.dataDir = dataDir.string();
+    std::string error;
+    ok = eng::scene::Install(ctx, error);
+    app::InstallModules(ctx);
+    if (!ok) std::fprintf(stderr, "bench: %s\n", error.c_str());
+  }
+  ~Game() { eng::Prefs::SetCurrent(nullptr); }
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+  bool Load(const std::string& scene) {
+    auto* lib = &world.GetSystem<eng::SceneSystem>()->library();
+    return world.LoadSceneNow(scene, lib->IndexOf(scene));
+  }
+};
+
+// Loads `scene` through its first frame: the milliseconds and whether the navigation mesh
+// came from the cache.
+inline bool TimedLoad(Game& g, const std::string& scene, double& ms, bool& fromCache) {
+  if (!g.ok) return false;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!g.Load(scene)) return false;
+  g.world.Frame(kFrame);
+  ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  auto* nav = g.world.GetSystem<eng::NavSystem>();
+  fromCache = nav && nav->stats().lastFromCache;
+  return true;
+}
+
+}  // namespace bench
