@@ -71,7 +71,9 @@ void PhysicsSystem::Impl::FindPairs(std::map<PairKey, PairState>& now) {
     if (SameBody(*t, *o) || !LayersCollide(t->layer, o->layer) || Ignored(*t, *o)) return;
     PairKey key = MakeKey(t->key, o->key);
     if (now.count(key)) return;
-    physics_detail::QuickOverlap quick = physics_detail::QuickOverlapTest(*t->body, *o->body);
+    physics_detail::QuickOverlap quick = self->exactTriggerTests
+                                             ? physics_detail::QuickOverlap::Unsure
+                                             : physics_detail::QuickOverlapTest(*t->body, *o->body);
     if (quick == physics_detail::QuickOverlap::Unsure) {
       ++st.triggerTestsExact;
       OverlapProbe probe;
@@ -103,12 +105,17 @@ void PhysicsSystem::Impl::FindPairs(std::map<PairKey, PairState>& now) {
     if (!e || !e->inWorld || !e->NonStatic()) continue;
     btVector3 mn, mx;
     e->body->getCollisionShape()->getAabb(e->body->getWorldTransform(), mn, mx);
-    if (e->trigger) {
-      // A moving trigger meets anything.
+    if (e->trigger || self->exactTriggerTests) {
+      // A moving trigger meets anything; the plain path finds static ones this way too.
       candidates.clear();
       AabbCollect collect(candidates);
       broadphase.aabbTest(mn, mx, collect);
-      for (Entry* o : candidates) test(e, o);
+      for (Entry* o : candidates) {
+        if (e->trigger)
+          test(e, o);
+        else if (o->trigger && !o->NonStatic())
+          test(o, e);  // a static one meets what moves
+      }
       continue;
     }
     for (const StaticTrigger& s : staticTriggers)

@@ -77,6 +77,9 @@ class PhysicsSystem : public System {
   bool autoSyncTransforms = false;
   // Contacts closer than this count as touching for collision events.
   float contactOffset = 0.01f;
+  // Every trigger pair found through the broadphase and decided by Bullet's exact shape
+  // test: the plain path, the same events only slower. For measuring and checking.
+  bool exactTriggerTests = false;
   void SyncTransforms();
 
   // The refused physical values of a collider or body, one line each as
