@@ -45,6 +45,9 @@ struct Shape {
   }
 };
 
+// Bullet's vectors start uninitialised: no offset must be spelled out.
+const btVector3 kCentred(0, 0, 0);
+
 btBoxShape* Box(float x, float y, float z) {
   auto* b = new btBoxShape(btVector3(x, y, z));
   b->setMargin(0.04f);
@@ -80,9 +83,9 @@ TEST_F(QuickOverlapFixture, VerdictsAgreeWithBulletsExactTest) {
        [] {
          return new Shape(new btCapsuleShape(0.32f, 0.81f), {0, 0.9f, 0});
        }},
-      {"flat box and sphere", [] { return new Shape(Box(3, 0.2f, 1), {}); },
-       [] { return new Shape(new btSphereShape(0.24f), {}); }},
-      {"box and capsule along X", [] { return new Shape(Box(0.5f, 0.5f, 0.5f), {}); },
+      {"flat box and sphere", [] { return new Shape(Box(3, 0.2f, 1), kCentred); },
+       [] { return new Shape(new btSphereShape(0.24f), kCentred); }},
+      {"box and capsule along X", [] { return new Shape(Box(0.5f, 0.5f, 0.5f), kCentred); },
        [] {
          return new Shape(new btCapsuleShapeX(0.2f, 1.5f), {0.3f, 0, 0});
        }},
@@ -90,8 +93,8 @@ TEST_F(QuickOverlapFixture, VerdictsAgreeWithBulletsExactTest) {
        [] {
          return new Shape(new btSphereShape(1.0f), {0, 0.5f, 0});
        },
-       [] { return new Shape(new btCapsuleShapeZ(0.3f, 1.0f), {}); }},
-      {"two spheres", [] { return new Shape(new btSphereShape(0.7f), {}); },
+       [] { return new Shape(new btCapsuleShapeZ(0.3f, 1.0f), kCentred); }},
+      {"two spheres", [] { return new Shape(new btSphereShape(0.7f), kCentred); },
        [] {
          return new Shape(new btSphereShape(0.2f), {0, 0, 0.1f});
        }},
@@ -126,8 +129,8 @@ TEST_F(QuickOverlapFixture, VerdictsAgreeWithBulletsExactTest) {
 
 // Near the surface only the exact test may decide; deep inside and clear outside need none.
 TEST_F(QuickOverlapFixture, OnlyTheMarginBandIsLeftToTheExactTest) {
-  Shape zone(Box(1, 1, 1), {});
-  Shape ball(new btSphereShape(0.5f), {});
+  Shape zone(Box(1, 1, 1), kCentred);
+  Shape ball(new btSphereShape(0.5f), kCentred);
   zone.Place({0, 0, 0}, btQuaternion::getIdentity());
   struct Row {
     float x;
@@ -143,10 +146,10 @@ TEST_F(QuickOverlapFixture, OnlyTheMarginBandIsLeftToTheExactTest) {
     EXPECT_EQ(QuickOverlapTest(zone.object, ball.object), r.want);
   }
   // Boxes against boxes and other shapes always go to the exact test.
-  Shape other(Box(0.2f, 0.2f, 0.2f), {});
+  Shape other(Box(0.2f, 0.2f, 0.2f), kCentred);
   other.Place({0, 0, 0}, btQuaternion::getIdentity());
   EXPECT_EQ(QuickOverlapTest(zone.object, other.object), QuickOverlap::Unsure);
-  Shape hull(new btConvexHullShape(), {});
+  Shape hull(new btConvexHullShape(), kCentred);
   EXPECT_EQ(QuickOverlapTest(hull.object, ball.object), QuickOverlap::Unsure);
 }
 
