@@ -1,6 +1,10 @@
 // Query throughput through the engine against raw Bullet, on the same 200-object scene,
 // measured in one run: rays (nearest hit), rays with every hit (sorted) and sphere casts.
-// Prints each rate and the engine/raw time ratio (goal: 1.2 or less).
+// Prints each rate and the engine/raw time ratio (goal: 1.2 or less). Then the trigger pass
+// of a team match's physics: ten spawn zones and a fall catch among the same scene's
+// objects, twenty soldiers (a capsule and a head sphere each, moved by their transforms)
+// walking through them; a fixed step with every trigger pair through the broadphase and
+// Bullet's exact test (before) and as the engine does it (after).
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/math.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/physics_system.hpp"
@@ -100,6 +105,74 @@ double BestSeconds(F&& f, int rounds = 7) {
 }
 
 volatile double g_sink = 0;
+
+// Milliseconds per fixed step of the trigger scene, and how its trigger pairs were decided.
+struct TriggerRun {
+  double msPerStep = 0;
+  uint64_t quick = 0, exact = 0, enters = 0;
+};
+
+TriggerRun TriggerPass(const std::vector<Thing>& things, bool exact) {
+  eng::World world;
+  auto* phys = world.AddSystem(std::make_unique<eng::PhysicsSystem>(world));
+  phys->exactTriggerTests = exact;
+  for (const Thing& t : things) {
+    eng::GameObject* go = world.CreateObject("thing");
+    go->transform().SetPositionAndRotation(t.pos, t.rot);
+    go->AddComponent<eng::BoxCollider>()->size = t.size;
+  }
+  for (int i = 0; i < 10; ++i) {
+    eng::GameObject* go = world.CreateObject("spawn");
+    float a = 0.628f * float(i);
+    go->transform().setPosition({20 * std::cos(a), 0, 20 * std::sin(a)});
+    auto* b = go->AddComponent<eng::BoxCollider>();
+    b->size = vec3(4, 3, 4);
+    b->center = vec3(0, 1.5f, 0);
+    b->isTrigger = true;
+  }
+  eng::GameObject* fall = world.CreateObject("fall catch");
+  fall->transform().setPosition({0, -20, 0});
+  auto* fb = fall->AddComponent<eng::BoxCollider>();
+  fb->size = vec3(400, 6, 400);
+  fb->isTrigger = true;
+  std::vector<eng::GameObject*> soldiers;
+  for (int i = 0; i < 20; ++i) {
+    eng::GameObject* go = world.CreateObject("soldier");
+    eng::GameObject* body = world.CreateObject("body", &go->transform());
+    auto* c = body->AddComponent<eng::CapsuleCollider>();
+    c->radius = 0.32f;
+    c->height = 1.45f;
+    c->center = vec3(0, 0.9f, 0);
+    eng::GameObject* head = world.CreateObject("head", &go->transform());
+    head->transform().setLocalPosition({0, 1.7f, 0});
+    head->AddComponent<eng::SphereCollider>()->radius = 0.24f;
+    soldiers.push_back(go);
+  }
+  const int kSteps = 3000;
+  auto place = [&](int step) {
+    for (size_t i = 0; i < soldiers.size(); ++i) {
+      // Each walks a circle through the spawn ring, lingering in the zones on the way.
+      float a = 0.01f * float(step) * (1 + 0.1f * float(i % 3)) + 0.314f * float(i);
+      float r = 20 + 2.5f * std::sin(0.7f * a + float(i));
+      soldiers[i]->transform().setPosition({r * std::cos(a), 0, r * std::sin(a)});
+    }
+  };
+  place(0);
+  world.Frame(world.time().fixedDeltaTime);
+  const eng::PhysicsStats before = phys->stats();
+  auto t0 = std::chrono::steady_clock::now();
+  for (int s = 1; s <= kSteps; ++s) {
+    place(s);
+    phys->FixedStep(world.time().fixedDeltaTime);
+  }
+  TriggerRun out;
+  out.msPerStep =
+      1000 * std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kSteps;
+  out.quick = phys->stats().triggerTestsQuick - before.triggerTestsQuick;
+  out.exact = phys->stats().triggerTestsExact - before.triggerTestsExact;
+  out.enters = phys->stats().triggerEnters - before.triggerEnters;
+  return out;
+}
 
 }  // namespace
 
@@ -232,5 +305,27 @@ int main() {
                 kRays / r.raw, kRays / r.engine, ratio, ratio <= 1.2 ? "" : "  (over 1.2)");
   }
   std::printf("  goal (within 1.2x of raw): %s\n", ok ? "met" : "NOT met");
-  return 0;
+
+  std::vector<Thing> boxes = things;
+  for (Thing& t : boxes) t.kind = 0;
+  std::printf("trigger pass: 11 static triggers, 20 soldiers (40 moving colliders), %zu boxes\n",
+              boxes.size());
+  TriggerRun plain, engine;
+  for (int r = 0; r < 3; ++r) {
+    TriggerRun p = TriggerPass(boxes, true), e = TriggerPass(boxes, false);
+    if (r == 0 || p.msPerStep < plain.msPerStep) plain = p;
+    if (r == 0 || e.msPerStep < engine.msPerStep) engine = e;
+  }
+  std::printf(
+      "  before (broadphase, exact tests)  %.4f ms per step  %llu exact tests  %llu enters\n",
+      plain.msPerStep, static_cast<unsigned long long>(plain.exact),
+      static_cast<unsigned long long>(plain.enters));
+  std::printf(
+      "  after (list, geometric verdicts)  %.4f ms per step  %llu exact, %llu geometric"
+      "  %llu enters\n",
+      engine.msPerStep, static_cast<unsigned long long>(engine.exact),
+      static_cast<unsigned long long>(engine.quick),
+      static_cast<unsigned long long>(engine.enters));
+  std::printf("  same enters: %s\n", plain.enters == engine.enters ? "yes" : "NO");
+  return plain.enters == engine.enters ? 0 : 1;
 }

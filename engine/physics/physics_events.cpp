@@ -59,20 +59,30 @@ void PhysicsSystem::Impl::FindPairs(std::map<PairKey, PairState>& now) {
       ps->contacts.push_back({pt, swap ? -nB : nB, cp.getDistance()});
     }
   }
-  // Trigger overlaps: candidates from the broadphase, then an exact shape test. A pair needs
-  // a side that moves, so a static trigger is found from the bodies that move: levels hold
-  // many more static zones and pickups than moving bodies.
+  // Trigger overlaps: candidates from the boxes, then the shapes' overlap. A pair needs a
+  // side that moves, so a static trigger is found from the bodies that move: levels hold
+  // many more static zones and pickups than moving bodies. Static triggers are few, so a
+  // moving collider checks their list rather than the whole broadphase.
   if (triggerCount <= 0) return;
-  std::vector<Entry*>& candidates = triggerCandidates;
+  PhysicsStats& st = self->stats_;
   auto test = [&](Entry* t, Entry* o) {
     if (o == t || !o->inWorld) return;
     if (!t->NonStatic() && !o->NonStatic()) return;
     if (SameBody(*t, *o) || !LayersCollide(t->layer, o->layer) || Ignored(*t, *o)) return;
     PairKey key = MakeKey(t->key, o->key);
     if (now.count(key)) return;
-    OverlapProbe probe;
-    dyn->contactPairTest(t->body.get(), o->body.get(), probe);
-    if (!probe.hit) return;
+    physics_detail::QuickOverlap quick = self->exactTriggerTests
+                                             ? physics_detail::QuickOverlap::Unsure
+                                             : physics_detail::QuickOverlapTest(*t->body, *o->body);
+    if (quick == physics_detail::QuickOverlap::Unsure) {
+      ++st.triggerTestsExact;
+      OverlapProbe probe;
+      dyn->contactPairTest(t->body.get(), o->body.get(), probe);
+      if (!probe.hit) return;
+    } else {
+      ++st.triggerTestsQuick;
+      if (quick == physics_detail::QuickOverlap::No) return;
+    }
     PairState& ps = now[key];
     bool tFirst = t->key < o->key;
     ps.a = (tFirst ? t : o)->collider;
@@ -81,20 +91,35 @@ void PhysicsSystem::Impl::FindPairs(std::map<PairKey, PairState>& now) {
     ps.rbB = (tFirst ? o : t)->rb;
     ps.trigger = true;
   };
+  staticTriggers.clear();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry* e = entries[i].get();
+    if (!e || !e->inWorld || !e->trigger || e->NonStatic()) continue;
+    StaticTrigger& s = staticTriggers.emplace_back();
+    s.e = e;
+    e->body->getCollisionShape()->getAabb(e->body->getWorldTransform(), s.min, s.max);
+  }
+  std::vector<Entry*>& candidates = triggerCandidates;
   for (size_t i = 0; i < entries.size(); ++i) {
     Entry* e = entries[i].get();
     if (!e || !e->inWorld || !e->NonStatic()) continue;
     btVector3 mn, mx;
     e->body->getCollisionShape()->getAabb(e->body->getWorldTransform(), mn, mx);
-    candidates.clear();
-    AabbCollect collect(candidates);
-    broadphase.aabbTest(mn, mx, collect);
-    for (Entry* o : candidates) {
-      if (e->trigger)
-        test(e, o);  // a moving trigger meets anything
-      else if (o->trigger && !o->NonStatic())
-        test(o, e);  // a static one meets what moves
+    if (e->trigger || self->exactTriggerTests) {
+      // A moving trigger meets anything; the plain path finds static ones this way too.
+      candidates.clear();
+      AabbCollect collect(candidates);
+      broadphase.aabbTest(mn, mx, collect);
+      for (Entry* o : candidates) {
+        if (e->trigger)
+          test(e, o);
+        else if (o->trigger && !o->NonStatic())
+          test(o, e);  // a static one meets what moves
+      }
+      continue;
     }
+    for (const StaticTrigger& s : staticTriggers)
+      if (TestAabbAgainstAabb2(mn, mx, s.min, s.max)) test(s.e, e);
   }
 }
 

@@ -198,6 +198,13 @@ struct PairState {
 
 enum class Phase { Enter, Stay, Exit };
 
+// Overlap of two collision objects decided from their geometry alone, for the shapes where
+// that is cheap (spheres, capsules, boxes, each maybe offset in a one-child compound):
+// Yes or No when the answer holds with a centimetre to spare, Unsure otherwise (and for the
+// other shapes), where only Bullet's exact test decides.
+enum class QuickOverlap { No, Yes, Unsure };
+QuickOverlap QuickOverlapTest(const btCollisionObject& a, const btCollisionObject& b);
+
 // Friction and bounciness of every new contact come from the two colliders' materials
 // (Bullet's contact-added callback; also re-run on old contacts when a material changes).
 bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
@@ -244,6 +251,11 @@ struct PhysicsSystem::Impl {
   bool materialsChanged = false;
   int triggerCount = 0;
   std::vector<Entry*> triggerCandidates;  // reused each step: no allocation per step
+  struct StaticTrigger {
+    Entry* e;
+    btVector3 min, max;
+  };
+  std::vector<StaticTrigger> staticTriggers;  // this step's, with their boxes
 
   Impl(PhysicsSystem* s, World& w);
   ~Impl();

@@ -38,6 +38,9 @@ struct PhysicsStats {
   // counts once, refused ones too; an All form counts once however many it hits). For
   // measuring what a routine costs; nothing reads it in play.
   uint64_t queries = 0;
+  // Trigger pairs whose boxes met, by how their overlap was decided: from the shapes'
+  // geometry, or by Bullet's exact shape test. Also for measuring.
+  uint64_t triggerTestsQuick = 0, triggerTestsExact = 0;
 };
 
 class PhysicsSystem : public System {
@@ -74,6 +77,9 @@ class PhysicsSystem : public System {
   bool autoSyncTransforms = false;
   // Contacts closer than this count as touching for collision events.
   float contactOffset = 0.01f;
+  // Every trigger pair found through the broadphase and decided by Bullet's exact shape
+  // test: the plain path, the same events only slower. For measuring and checking.
+  bool exactTriggerTests = false;
   void SyncTransforms();
 
   // The refused physical values of a collider or body, one line each as

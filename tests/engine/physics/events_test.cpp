@@ -204,5 +204,70 @@ TEST_F(PhysicsWorld, IgnoringATouchingPairEndsItAndUndoingRestoresContact) {
   EXPECT_GT(crate->transform().position().y, -0.5f);  // caught again before it fell through
 }
 
+// Zones (rotated, offset, flat and tall) crossed by spheres and capsules along lines that graze
+// their faces, edges and corners: the geometric verdicts and the short list of static
+// triggers must give the events of the plain path, step for step.
+TEST_F(PhysicsWorld, TriggerEventsMatchThePlainPath) {
+  auto run = [&](bool exact) {
+    phys->exactTriggerTests = exact;
+    std::vector<GameObject*> made;
+    const vec3 zones[][2] = {
+        {{0, 0, 0}, {2, 2, 2}}, {{4, 0.5f, 1}, {3, 0.4f, 5}}, {{-4, 1, -2}, {1, 4, 1}}};
+    for (int i = 0; i < 3; ++i) {
+      eng::BoxCollider* z = Box("Zone" + std::to_string(i), zones[i][0], zones[i][1], 0, true);
+      z->center = vec3(0, 0.3f * float(i), 0);
+      z->transform().setRotation(eng::math::Euler(0, 25.0f * float(i), 10.0f * float(i)));
+      made.push_back(z->gameObject());
+    }
+    std::vector<Recorder*> logs;
+    std::vector<GameObject*> movers;
+    for (int i = 0; i < 12; ++i) {
+      GameObject* m = Object("Mover" + std::to_string(i), {-8, 0, 0});
+      if (i % 2) {
+        auto* c = m->AddComponent<eng::CapsuleCollider>();
+        c->radius = 0.3f;
+        c->height = 1.5f;
+        c->direction = i % 3;
+        c->center = vec3(0, 0.2f, 0);
+      } else {
+        m->AddComponent<eng::SphereCollider>()->radius = 0.25f + 0.05f * float(i);
+      }
+      logs.push_back(m->AddComponent<Recorder>());
+      movers.push_back(m);
+      made.push_back(m);
+    }
+    uint64_t start = StepNo();
+    for (int s = 0; s < 160; ++s) {
+      for (size_t i = 0; i < movers.size(); ++i) {
+        float lane = -2.6f + 0.47f * float(i);
+        float t = 0.1f * float(s) - 8;
+        movers[i]->transform().setPosition({t, lane * 0.4f, lane + 0.05f * t});
+      }
+      Step();
+    }
+    std::string all;
+    for (Recorder* r : logs) {
+      for (const std::string& line : r->log) {
+        // Steps counted from this run's start.
+        size_t at = line.rfind('@');
+        all += line.substr(0, at + 1);
+        all += std::to_string(std::stoull(line.substr(at + 1)) - start);
+        all += '\n';
+      }
+    }
+    for (GameObject* go : made) world.Destroy(go);
+    Step();
+    return all;
+  };
+  std::string quick = run(false);
+  uint64_t exactBefore = phys->stats().triggerTestsExact;
+  std::string plain = run(true);
+  EXPECT_NE(quick.find("TE "), std::string::npos);
+  EXPECT_NE(quick.find("TX "), std::string::npos);
+  EXPECT_EQ(quick, plain);
+  // Most pairs were decided without Bullet's exact test.
+  EXPECT_GT(phys->stats().triggerTestsQuick, 2 * exactBefore);
+}
+
 }  // namespace
 }  // namespace physics_test
