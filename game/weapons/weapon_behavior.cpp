@@ -919,6 +919,18 @@ void WeaponBehavior::SprintPose() {
     Trigger(AnimatorComponent, "Sprinting");
     sprintAnimState = true;
   }
+  // The model carries the pose. It follows the state rather than the edges: a weapon drawn
+  // mid-run starts in sprint without "Sprinting", and a shot, reload or draw plays out first.
+  eng::Animator* model = WeaponAnimatorComponent;
+  if (!model || !model->isInitialized() || !model->HasParameter("Sprinting")) return;
+  const std::string state = model->currentStateName();
+  if (sprintAnimState && (state == "Idle" || state == "SprintingReverse")) {
+    model->ResetTrigger("SprintingReverse");
+    model->SetTrigger("Sprinting");
+  } else if (!sprintAnimState && state == "Sprinting") {
+    model->ResetTrigger("Sprinting");
+    model->SetTrigger("SprintingReverse");
+  }
 }
 
 void WeaponBehavior::PullAndRelease() {
