@@ -20,6 +20,7 @@
 #include "game/kit/kit_rules.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/kit/walker.hpp"
+#include "game/match/game_stat.hpp"
 #include "game/state/game_configuration.hpp"
 #include "game/weapons/input_control.hpp"
 #include "game/weapons/smooth_mouse_look.hpp"
@@ -694,6 +695,11 @@ void WeaponBehavior::Update() {
       if (weaponMesh) weaponMesh->transform().setLocalScale(initialWeaponMeshScale);
       thirdpersonState = false;
     }
+    {
+      GameStat* stat = GameStat::instance;
+      eng::GameObject* scope = stat ? stat->zoomImage.get() : nullptr;
+      ScopeView(scope && scope->activeInHierarchy() && !thirdpersonState);
+    }
     // 5. Out of throwables: lower the hands.
     if (!doReload && !nonReloadWeapon && ammo < 1 && walker && !unarmed) walker->hideWeapon = true;
     // 6. Shading.
@@ -931,6 +937,21 @@ void WeaponBehavior::SprintPose() {
     model->ResetTrigger("Sprinting");
     model->SetTrigger("SprintingReverse");
   }
+}
+
+// Under the scope picture the view is the scope's own: the rifle and the hands holding it
+// would only block the lens, so they shrink away as the third-person model does.
+void WeaponBehavior::ScopeView(bool scoped) {
+  if (scoped == scopeView_ || !weaponMesh) return;
+  scopeView_ = scoped;
+  const eng::vec3 tiny{0.001f};
+  weaponMesh->transform().setLocalScale(scoped ? tiny : initialWeaponMeshScale);
+  AnimatorIK* hands = PlayerWeaponsComponent ? PlayerWeaponsComponent->handsIK.get() : nullptr;
+  if (hands) hands->transform().setLocalScale(scoped ? tiny : eng::vec3(1));
+}
+
+void WeaponBehavior::OnDisable() {
+  ScopeView(false);
 }
 
 void WeaponBehavior::PullAndRelease() {
