@@ -945,7 +945,9 @@ void WeaponBehavior::ScopeView(bool scoped) {
   if (scoped == scopeView_ || !weaponMesh) return;
   scopeView_ = scoped;
   const eng::vec3 tiny{0.001f};
-  weaponMesh->transform().setLocalScale(scoped ? tiny : initialWeaponMeshScale);
+  // Third person keeps the model shrunk on its own account.
+  if (!thirdpersonState)
+    weaponMesh->transform().setLocalScale(scoped ? tiny : initialWeaponMeshScale);
   AnimatorIK* hands = PlayerWeaponsComponent ? PlayerWeaponsComponent->handsIK.get() : nullptr;
   if (hands) hands->transform().setLocalScale(scoped ? tiny : eng::vec3(1));
 }

@@ -1,5 +1,5 @@
-// The sprint pose: the model in view lowers and turns in while the player sprints, and comes
-// back when the sprint ends, also for a weapon drawn in the middle of a run.
+// The model in view: its sprint pose (lowered and turned in while the player sprints, back
+// when the sprint ends, also for a weapon drawn mid-run), and out of the scope's picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,12 +9,14 @@
 
 #include "engine/anim/anim_system.hpp"
 #include "engine/anim/animator.hpp"
+#include "game/match/game_stat.hpp"
+#include "game/weapons/anim_hooks.hpp"
 #include "weapon_fixture.hpp"
 
 namespace weapons_test {
 namespace {
 
-class SprintWorld : public WeaponWorld {
+class PoseWorld : public WeaponWorld {
  protected:
   eng::Animator* model = nullptr;
 
@@ -45,7 +47,7 @@ class SprintWorld : public WeaponWorld {
   }
 };
 
-TEST_F(SprintWorld, SprintingLowersAndTurnsTheModelAndStoppingBringsItBack) {
+TEST_F(PoseWorld, SprintingLowersAndTurnsTheModelAndStoppingBringsItBack) {
   Sprint(true);
   RunSeconds(0.6f);
   ASSERT_TRUE(rifle->sprintAnimState) << "the player is not sprinting in this level";
@@ -71,7 +73,7 @@ TEST_F(SprintWorld, SprintingLowersAndTurnsTheModelAndStoppingBringsItBack) {
 
 // A switch during a run marks the new weapon as sprinting without the "Sprinting" edge, and
 // its model wakes at rest; the draw plays out before the pose.
-TEST_F(SprintWorld, AWeaponDrawnMidRunTakesThePoseAfterItsDraw) {
+TEST_F(PoseWorld, AWeaponDrawnMidRunTakesThePoseAfterItsDraw) {
   Sprint(true);
   RunSeconds(0.6f);
   ASSERT_TRUE(rifle->sprintAnimState);
@@ -82,6 +84,30 @@ TEST_F(SprintWorld, AWeaponDrawnMidRunTakesThePoseAfterItsDraw) {
   EXPECT_TRUE(rifle->sprintAnimState);
   EXPECT_EQ(model->currentStateName(), "Sprinting");
   EXPECT_GT(Drop(), 0.03f);
+}
+
+// The scope picture covers the view: the model and the hands would only block its lens.
+TEST_F(PoseWorld, TheScopePictureShrinksTheModelAndHandsAwayUntilItGoes) {
+  GameObject* scope = world.CreateObject("Scope");
+  scope->SetActive(false);
+  stat->zoomImage = scope;
+  GameObject* arms = world.CreateObject("Arms");
+  weapons->handsIK = arms->AddComponent<game::AnimatorIK>();
+  const eng::vec3 rest = model->transform().localScale();
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    scope->SetActive(shown);
+    Run(1);
+    const float want = shown ? 0.001f : rest.x;
+    EXPECT_FLOAT_EQ(model->transform().localScale().x, want);
+    EXPECT_FLOAT_EQ(arms->transform().localScale().x, shown ? 0.001f : 1.0f);
+  }
+  // Put away under the scope, the weapon leaves its model at its own size.
+  scope->SetActive(true);
+  Run(1);
+  rifle->gameObject()->SetActive(false);
+  EXPECT_EQ(model->transform().localScale(), rest);
+  EXPECT_FLOAT_EQ(arms->transform().localScale().x, 1.0f);
 }
 
 }  // namespace
