@@ -696,9 +696,12 @@ void WeaponBehavior::Update() {
       thirdpersonState = false;
     }
     {
+      // The scope comes up to the eye in the picture's lens; once there, the view is its own.
       GameStat* stat = GameStat::instance;
       eng::GameObject* scope = stat ? stat->zoomImage.get() : nullptr;
-      ScopeView(scope && scope->activeInHierarchy() && !thirdpersonState);
+      const eng::vec3 sights{zoomXPosition, zoomYPosition, zoomZPosition};
+      const bool raised = glm::length(transform().localPosition() - sights) < 0.02f;
+      ScopeView(scope && scope->activeInHierarchy() && raised && !thirdpersonState);
     }
     // 5. Out of throwables: lower the hands.
     if (!doReload && !nonReloadWeapon && ammo < 1 && walker && !unarmed) walker->hideWeapon = true;

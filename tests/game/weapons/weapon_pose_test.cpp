@@ -94,17 +94,22 @@ TEST_F(PoseWorld, TheScopePictureShrinksTheModelAndHandsAwayUntilItGoes) {
   GameObject* arms = world.CreateObject("Arms");
   weapons->handsIK = arms->AddComponent<game::AnimatorIK>();
   const eng::vec3 rest = model->transform().localScale();
-  for (bool shown : {true, false}) {
-    SCOPED_TRACE(shown);
-    scope->SetActive(shown);
-    Run(1);
-    const float want = shown ? 0.001f : rest.x;
-    EXPECT_FLOAT_EQ(model->transform().localScale().x, want);
-    EXPECT_FLOAT_EQ(arms->transform().localScale().x, shown ? 0.001f : 1.0f);
-  }
+  input->zoomHold = true;
+  scope->SetActive(true);
+  Run(2);
+  EXPECT_EQ(model->transform().localScale(), rest) << "gone before the scope reached the eye";
+  RunSeconds(0.6f);
+  ASSERT_TRUE(player->zoomed);
+  EXPECT_FLOAT_EQ(model->transform().localScale().x, 0.001f);
+  EXPECT_FLOAT_EQ(arms->transform().localScale().x, 0.001f);
+  scope->SetActive(false);
+  Run(1);
+  EXPECT_EQ(model->transform().localScale(), rest);
+  EXPECT_FLOAT_EQ(arms->transform().localScale().x, 1.0f);
   // Put away under the scope, the weapon leaves its model at its own size.
   scope->SetActive(true);
   Run(1);
+  EXPECT_FLOAT_EQ(model->transform().localScale().x, 0.001f);
   rifle->gameObject()->SetActive(false);
   EXPECT_EQ(model->transform().localScale(), rest);
   EXPECT_FLOAT_EQ(arms->transform().localScale().x, 1.0f);
