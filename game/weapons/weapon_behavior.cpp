@@ -20,6 +20,7 @@
 #include "game/kit/kit_rules.hpp"
 #include "game/kit/player_weapons.hpp"
 #include "game/kit/walker.hpp"
+#include "game/match/game_stat.hpp"
 #include "game/state/game_configuration.hpp"
 #include "game/weapons/input_control.hpp"
 #include "game/weapons/smooth_mouse_look.hpp"
@@ -694,6 +695,14 @@ void WeaponBehavior::Update() {
       if (weaponMesh) weaponMesh->transform().setLocalScale(initialWeaponMeshScale);
       thirdpersonState = false;
     }
+    {
+      // The scope comes up to the eye in the picture's lens; once there, the view is its own.
+      GameStat* stat = GameStat::instance;
+      eng::GameObject* scope = stat ? stat->zoomImage.get() : nullptr;
+      const eng::vec3 sights{zoomXPosition, zoomYPosition, zoomZPosition};
+      const bool raised = glm::length(transform().localPosition() - sights) < 0.02f;
+      ScopeView(scope && scope->activeInHierarchy() && raised && !thirdpersonState);
+    }
     // 5. Out of throwables: lower the hands.
     if (!doReload && !nonReloadWeapon && ammo < 1 && walker && !unarmed) walker->hideWeapon = true;
     // 6. Shading.
@@ -919,6 +928,35 @@ void WeaponBehavior::SprintPose() {
     Trigger(AnimatorComponent, "Sprinting");
     sprintAnimState = true;
   }
+  // The model carries the pose. It follows the state rather than the edges: a weapon drawn
+  // mid-run starts in sprint without "Sprinting", and a shot, reload or draw plays out first.
+  eng::Animator* model = WeaponAnimatorComponent;
+  if (!model || !model->isInitialized() || !model->HasParameter("Sprinting")) return;
+  const std::string state = model->currentStateName();
+  if (sprintAnimState && (state == "Idle" || state == "SprintingReverse")) {
+    model->ResetTrigger("SprintingReverse");
+    model->SetTrigger("Sprinting");
+  } else if (!sprintAnimState && state == "Sprinting") {
+    model->ResetTrigger("Sprinting");
+    model->SetTrigger("SprintingReverse");
+  }
+}
+
+// Under the scope picture the view is the scope's own: the rifle and the hands holding it
+// would only block the lens, so they shrink away as the third-person model does.
+void WeaponBehavior::ScopeView(bool scoped) {
+  if (scoped == scopeView_ || !weaponMesh) return;
+  scopeView_ = scoped;
+  const eng::vec3 tiny{0.001f};
+  // Third person keeps the model shrunk on its own account.
+  if (!thirdpersonState)
+    weaponMesh->transform().setLocalScale(scoped ? tiny : initialWeaponMeshScale);
+  AnimatorIK* hands = PlayerWeaponsComponent ? PlayerWeaponsComponent->handsIK.get() : nullptr;
+  if (hands) hands->transform().setLocalScale(scoped ? tiny : eng::vec3(1));
+}
+
+void WeaponBehavior::OnDisable() {
+  ScopeView(false);
 }
 
 void WeaponBehavior::PullAndRelease() {

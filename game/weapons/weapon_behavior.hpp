@@ -429,6 +429,7 @@ class WeaponBehavior : public eng::Behaviour {
   void Start() override;
   void Update() override;
   void LateUpdate() override;
+  void OnDisable() override;
 
   static void Reflect(eng::Reflector<WeaponBehavior>& r);
 
@@ -448,6 +449,7 @@ class WeaponBehavior : public eng::Behaviour {
   void EmptyClick();
   void FireModeSwitch();
   void SprintPose();
+  void ScopeView(bool scoped);
   void PullAndRelease();
   void OffhandStrike();
   void TriggerHandling();
@@ -469,6 +471,7 @@ class WeaponBehavior : public eng::Behaviour {
   void SetTint(eng::Renderer* r, const eng::Color& c);
 
   bool linked_ = false;
+  bool scopeView_ = false;  // the model and hands are shrunk under the scope picture
   std::vector<std::string> logged_;
 };
 

@@ -334,10 +334,10 @@ def wave_manager(plan):
         "env_Enem_Player_SP_Array": [env],
         "typesOfNPC": [{"prefab": "SoldierTeam"}, {"prefab": "SoldierEnemy"}],
         "time_BTW_NPC_Spawn": 1.5,
-        # The enemy prefab's uniform shares this material, so the cloth follows the mode.
-        "enemyMat": "EnemyUniform",
-        "enemySingleModeTex": "ui/soldiers/uniform_single.png",
-        "enemyMultiModeTex": "ui/soldiers/uniform_team.png",
+        # The enemy soldier model draws with this material, so its uniform follows the mode.
+        "enemyMat": "SoldierEnemy",
+        "enemySingleModeTex": "models/Soldier.enemy.png",
+        "enemyMultiModeTex": "models/Soldier.enemy-team.png",
         "gameplayTimeText1": ref("Match UI/BottomPanelSingle/TimeText"),
         "gameplayTimeText2": ref("Match UI/HUD/TimerMultiplayer"),
         "winTeamText": ref("Match UI/VictoryEffect/WinTeamText"),

@@ -21,7 +21,13 @@ TEAM_PARAMETER = {"Uniform": "uniformColor", "ArmBand": "bandColor"}
 # The same colours as a picture, one 8-texel stripe per material in primitive order, which
 # every vertex samples at its stripe's centre: a renderer that draws the whole mesh with one
 # material still shows every part, and a team is one picture swap.
-PALETTES = {"friend": {}, "enemy": {"Uniform": (0.72, 0.60, 0.42), "ArmBand": (0.80, 0.16, 0.13)}}
+# The enemy wears desert tan in single missions and darker olive khaki in the other modes; both
+# keep the red band, so neither reads as the friendly blue-grey.
+PALETTES = {
+    "friend": {},
+    "enemy": {"Uniform": (0.72, 0.60, 0.42), "ArmBand": (0.80, 0.16, 0.13)},
+    "enemy-team": {"Uniform": (0.40, 0.38, 0.22), "ArmBand": (0.80, 0.16, 0.13)},
+}
 STRIPE, STRIPES = 8, 8
 
 

@@ -219,13 +219,13 @@ TEST(Environments, EachLevelStartsItsOwnClock) {
   }
 }
 
-// The enemy's uniform is the wave manager's material, so its cloth follows the mode: plain
-// camouflage in single missions, a light chest band in team matches.
-TEST(Environments, EnemiesWearTheClothOfTheMode) {
+// The wave manager's material is the one the enemy soldier model draws with, so the
+// uniform follows the mode: desert tan in single missions, olive khaki in team matches.
+TEST(Environments, EnemiesWearTheUniformOfTheMode) {
   const struct {
     int mode;
-    const char* cloth;
-  } cases[] = {{0, "ui/soldiers/uniform_single.png"}, {1, "ui/soldiers/uniform_team.png"}};
+    const char* uniform;
+  } cases[] = {{0, "models/Soldier.enemy.png"}, {1, "models/Soldier.enemy-team.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     frontend_test::Game g;
@@ -235,15 +235,17 @@ TEST(Environments, EnemiesWearTheClothOfTheMode) {
     auto* w = g.world.FindObjectOfType<game::MyNPCWaveManager>(true);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->enemyMat);
-    EXPECT_EQ(w->enemyMat->texture, c.cloth);
     eng::GameObject* enemy = g.library().Prefab("SoldierEnemy");
     ASSERT_NE(enemy, nullptr);
     eng::GameObject* body = g.world.Instantiate(enemy);
-    eng::Transform* torso = body->transform().Find("Body/Torso");
-    ASSERT_NE(torso, nullptr);
-    auto* r = torso->gameObject()->GetComponent<eng::MeshRenderer>();
+    eng::Transform* model = body->transform().Find("Model");
+    ASSERT_NE(model, nullptr);
+    auto* r = model->gameObject()->GetComponent<eng::SkinnedMeshRenderer>();
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->sharedMaterial, w->enemyMat) << "the uniform does not share the mode's material";
+    EXPECT_EQ(r->sharedMaterial, w->enemyMat)
+        << "the drawn soldier does not share the mode's material";
+    ASSERT_TRUE(r->sharedMaterial);
+    EXPECT_EQ(r->sharedMaterial->texture, c.uniform);
   }
 }
 

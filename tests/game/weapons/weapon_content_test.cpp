@@ -111,6 +111,21 @@ TEST(WeaponModels, EachKindHasItsPartsPointsAndAControllerWithItsStates) {
                         [&](const eng::anim::TransitionDef& tr) { return tr.to == i; });
         EXPECT_TRUE(reachable) << s;
       }
+      // Sprinting holds a looping pose that lowers the model (its bob stays low too). The
+      // injector is out only for an injection, never in a run.
+      const eng::anim::StateDef& sprint =
+          base.states.at(static_cast<size_t>(base.FindState("Sprinting")));
+      if (kind != "Injector") {
+        ASSERT_GE(sprint.clip, 0) << "no sprint pose";
+        EXPECT_TRUE(sprint.loop);
+        bool lowered = false;
+        for (const eng::anim::Curve& c : def.clips.at(static_cast<size_t>(sprint.clip)).curves) {
+          if (c.path != "" || c.property != eng::anim::CurveProperty::Position) continue;
+          lowered = true;
+          for (const eng::anim::Keyframe& key : c.keys) lowered = lowered && key.value.y < -0.02f;
+        }
+        EXPECT_TRUE(lowered) << "the sprint pose does not lower the model";
+      }
       auto hooks = [&](const char* state) {
         return base.states.at(static_cast<size_t>(base.FindState(state))).behaviours;
       };
