@@ -699,8 +699,11 @@ void WeaponBehavior::WeaponKick() {
   bool dz = look && look->dzAiming;
   if (!dz) {
     const bool right = eng::Random::value() < 0.5f;
-    float roll = right ? eng::Random::Range(0.5f * kickRollAmt, kickRollAmt)
-                       : eng::Random::Range(-kickRollAmt, -0.5f * kickRollAmt);
+    float roll;
+    if (right)
+      roll = eng::Random::Range(0.5f * kickRollAmt, kickRollAmt);
+    else
+      roll = eng::Random::Range(-kickRollAmt, -0.5f * kickRollAmt);
     randZkick = std::clamp(1.5f * roll, -kickRollAmt, kickRollAmt);
   }
   if (eng::Transform* cam = Cam()) {
