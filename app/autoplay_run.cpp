@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,12 +18,12 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "app/autoplay.hpp"
 #include "app/game_app.hpp"
 #include "app/instance_lock.hpp"
-#include "app/modules.hpp"
 #include "app/world_hash.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/application.hpp"
@@ -208,25 +209,15 @@ int PlayOneMatch(Options& o) {
   int code = 0;
   {
     eng::World world;
-    eng::Analytics::SetClock([&world] { return world.time().realtimeSinceStartup; });
-    eng::Analytics::Open(dataDir);
     eng::EngineContext ctx{world, o.engine, {}, nullptr};
     std::string error;
-    if (!eng::scene::Install(ctx, error)) {
+    const bool prepared = PrepareWorld(ctx, dataDir, error);
+    WorldHash* hash =
+        prepared ? AddRunSystems(world, AutoplayMode::Play, run.skill.value_or(3), spec.seed)
+                 : nullptr;
+    if (!prepared || !StartScene(world, SceneOf(spec.env), error)) {
       std::cerr << "strikeline: " << error << "\n";
       code = 2;
-    }
-    WorldHash* hash = nullptr;
-    if (code == 0) {
-      InstallModules(ctx);
-      ctx.backend = MakeHeadlessBackend(o.engine.frameTime);
-      world.AddSystem(std::make_unique<Autoplayer>(world, AutoplayMode::Play, run.skill.value_or(3),
-                                                   spec.seed));
-      hash = world.AddSystem(std::make_unique<WorldHash>(world));
-      if (!StartScene(world, SceneOf(spec.env), error)) {
-        std::cerr << "strikeline: " << error << "\n";
-        code = 2;
-      }
     }
     if (code == 0) {
       const std::string scene = world.activeSceneName();
@@ -473,6 +464,13 @@ int RunAutoplay(Options& o) {
   if (auto s = eng::PrefStore::Open(base)) baseEntries = Read(*s);
 
   const std::string exe = fs::read_symlink("/proc/self/exe", ec).string();
+  // Under an emulator the matches start through it too: the kernel may not know how to run
+  // this build's executables by itself.
+  std::vector<std::string> launcher;
+  if (const char* l = std::getenv("STRIKELINE_LAUNCHER")) {
+    std::istringstream words(l);
+    for (std::string w; words >> w;) launcher.push_back(w);
+  }
   const int jobs = std::max(1, std::min<int>(run.jobs, static_cast<int>(plan.size())));
   std::map<pid_t, Running> running;
   std::vector<std::optional<Line>> done(plan.size());
@@ -499,21 +497,11 @@ int RunAutoplay(Options& o) {
       eng::Prefs::SetCurrent(nullptr);
       befores[i] = Read(*s);
     }
-    std::vector<std::string> args = {exe,
-                                     "autoplay",
-                                     "--in-process",
-                                     "--mode",
-                                     m.mode,
-                                     "--env",
-                                     std::to_string(m.env),
-                                     "--level",
-                                     std::to_string(m.level),
-                                     "--seed",
-                                     std::to_string(m.seed),
-                                     "--data-dir",
-                                     dir.string(),
-                                     "--content",
-                                     o.engine.contentDir};
+    std::vector<std::string> args = launcher;
+    args.insert(args.end(),
+                {exe, "autoplay", "--in-process", "--mode", m.mode, "--env", std::to_string(m.env),
+                 "--level", std::to_string(m.level), "--seed", std::to_string(m.seed), "--data-dir",
+                 dir.string(), "--content", o.engine.contentDir});
     if (o.logLevelSet) args.insert(args.end(), {"--log-level", o.logLevel});
     if (run.skill) args.insert(args.end(), {"--skill", std::to_string(*run.skill)});
     std::vector<char*> argv;
@@ -529,7 +517,7 @@ int RunAutoplay(Options& o) {
     posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
       std::cerr << "strikeline autoplay: cannot start a match: " << std::strerror(rc) << "\n";

@@ -379,6 +379,24 @@ std::unique_ptr<eng::PlatformBackend> MakeHeadlessBackend(float frameTime) {
   return std::make_unique<HeadlessBackend>(frameTime);
 }
 
+bool PrepareWorld(eng::EngineContext& ctx, const fs::path& dataDir, std::string& error) {
+  eng::World& world = ctx.world;
+  eng::Analytics::SetClock([&world] { return world.time().realtimeSinceStartup; });
+  eng::Analytics::Open(dataDir);
+  if (!eng::scene::Install(ctx, error)) return false;
+  InstallModules(ctx);
+  if (!ctx.options.headless) return CreateWindowBackend(ctx, error);
+  ctx.backend = MakeHeadlessBackend(ctx.options.frameTime);
+  return true;
+}
+
+WorldHash* AddRunSystems(eng::World& world, AutoplayMode autoplay, int skill, uint64_t seed) {
+  // After every module's systems: it runs once the input service has started the frame.
+  if (autoplay != AutoplayMode::Off)
+    world.AddSystem(std::make_unique<Autoplayer>(world, autoplay, skill, seed));
+  return world.AddSystem(std::make_unique<WorldHash>(world));
+}
+
 namespace {
 
 // The recording and the screenshot are what the run was for: one that could not be written
@@ -438,24 +456,11 @@ int Play(Options& o) {
   int code = 0;
   {
     eng::World world;
-    eng::Analytics::SetClock([&world] { return world.time().realtimeSinceStartup; });
-    eng::Analytics::Open(dataDir);
     eng::EngineContext ctx{world, o.engine, {}, nullptr};
     std::string error;
-    if (!eng::scene::Install(ctx, error)) {
+    if (!PrepareWorld(ctx, dataDir, error)) {
       std::cerr << "strikeline: " << error << "\n";
       code = 2;
-    }
-    if (code == 0) {
-      InstallModules(ctx);
-      if (!o.engine.headless) {
-        if (!CreateWindowBackend(ctx, error)) {
-          std::cerr << "strikeline: " << error << "\n";
-          code = 2;
-        }
-      } else {
-        ctx.backend = std::make_unique<HeadlessBackend>(o.engine.frameTime);
-      }
     }
     if (code == 0 && store && !store->notice().empty()) {
       // Over whatever scene comes: the player learns his progress is not what he left.
@@ -467,10 +472,8 @@ int Play(Options& o) {
       std::cerr << "strikeline: " << error << "\n";
       code = 2;
     }
-    // After every module's systems: it runs once the input service has started the frame.
-    if (code == 0 && o.autoplay != AutoplayMode::Off)
-      world.AddSystem(std::make_unique<Autoplayer>(world, o.autoplay, o.skill, o.engine.seed));
-    WorldHash* hash = world.AddSystem(std::make_unique<WorldHash>(world));
+    WorldHash* hash =
+        AddRunSystems(world, code == 0 ? o.autoplay : AutoplayMode::Off, o.skill, o.engine.seed);
     // Last of the systems: the recorder hears every source.
     if (code == 0 && !recording.Attach(ctx, error)) {
       std::cerr << "strikeline: " << error << "\n";

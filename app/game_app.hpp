@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,9 @@
 #include "engine/core/world.hpp"
 
 namespace app {
+
+class WorldHash;
+enum class AutoplayMode;
 
 // The whole program: parses the command line and runs the chosen mode.
 // Exit codes: 0 done, 1 a prefs key was absent, 2 usage or content error, 3 a prefs command
@@ -19,5 +24,14 @@ int RunApp(const std::vector<std::string>& args);
 bool StartScene(eng::World& world, const std::string& wanted, std::string& error);
 // The frame source of a run with no window: a fixed step, as fast as the machine goes.
 std::unique_ptr<eng::PlatformBackend> MakeHeadlessBackend(float frameTime);
+
+// What every run does to a fresh world before anything of its own: the analytics log on the
+// world's clock, the scene loader, every module, and the frame source (a window, or the
+// headless clock when ctx.options says so). False with a message.
+bool PrepareWorld(eng::EngineContext& ctx, const std::filesystem::path& dataDir,
+                  std::string& error);
+// The systems that follow the modules': the autoplayer (unless off), then the world hash,
+// which runs once the frame is over.
+WorldHash* AddRunSystems(eng::World& world, AutoplayMode autoplay, int skill, uint64_t seed);
 
 }  // namespace app

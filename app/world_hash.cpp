@@ -4,9 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "engine/core/object.hpp"
+#include "engine/core/reflect.hpp"
+#include "engine/platform/random.hpp"
 #include "game/kit/damage.hpp"
 #include "game/kit/fps_player.hpp"
 #include "game/kit/npc.hpp"
@@ -34,8 +38,76 @@ std::string WorldHash::text() const {
   return buf;
 }
 
+WorldHash::WorldHash(eng::World& world) : world_(world) {
+  if (const char* path = std::getenv("STRIKELINE_TRACE"); path && *path)
+    trace_ = std::fopen(path, "w");
+}
+
+WorldHash::~WorldHash() {
+  if (trace_) std::fclose(trace_);
+}
+
 void WorldHash::EndFrame() {
+  if (trace_) Trace();
   if (world_.frame() % kEvery == 0) Fold();
+}
+
+void WorldHash::Trace() {
+  const unsigned long long frame = world_.frame();
+  const eng::Random::State r = eng::Random::state();
+  std::fprintf(trace_, "%llu random %016llx %016llx time %a\n", frame,
+               static_cast<unsigned long long>(r.state), static_cast<unsigned long long>(r.inc),
+               world_.time().time);
+  // Depth first in the world's own order, which two runs of one build share.
+  std::vector<const eng::Transform*> stack;
+  const std::vector<eng::GameObject*> roots = world_.roots();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(&(*it)->transform());
+  std::string line;
+  while (!stack.empty()) {
+    const eng::Transform* t = stack.back();
+    stack.pop_back();
+    const eng::GameObject* go = t->gameObject();
+    if (!go->activeInHierarchy()) continue;
+    const eng::vec3 p = t->localPosition();
+    const eng::quat q = t->localRotation();
+    std::fprintf(trace_, "%llu %s %a %a %a %a %a %a %a\n", frame, eng::PathOf(go).c_str(), p.x, p.y,
+                 p.z, q.w, q.x, q.y, q.z);
+    for (const auto& c : go->components()) {
+      line.clear();
+      for (const eng::FieldInfo& f : c->Type().fields) {
+        nlohmann::json v;
+        f.write(c.get(), v);
+        line += ' ';
+        line += f.name;
+        line += '=';
+        line += v.dump();
+      }
+      std::fprintf(trace_, "%llu %s %s%s\n", frame, eng::PathOf(go).c_str(), c->Type().name.c_str(),
+                   line.c_str());
+    }
+    const auto& children = t->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+  // The soldiers' aim, which their data fields do not show.
+  auto vec = [&](const eng::vec3& v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %a %a %a", v.x, v.y, v.z);
+    line += buf;
+  };
+  for (game::AI* ai : world_.FindObjectsOfType<game::AI>()) {
+    line.clear();
+    line += ai->target ? eng::PathOf(ai->target.get()) : "-";
+    vec(ai->lastVisibleTargetPosition);
+    vec(ai->targetPos);
+    vec(ai->targetDirection);
+    if (const game::NPCAttack* a = ai->gameObject()->GetComponent<game::NPCAttack>()) {
+      vec(a->targetPos);
+      vec(a->rayOrigin);
+      vec(a->targetDir);
+    }
+    std::fprintf(trace_, "%llu %s aim %s\n", frame, eng::PathOf(ai->gameObject()).c_str(),
+                 line.c_str());
+  }
 }
 
 void WorldHash::Fold() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/world.hpp"
@@ -15,7 +16,8 @@ class WorldHash : public eng::System {
  public:
   static constexpr uint64_t kEvery = 60;  // frames between folds
 
-  explicit WorldHash(eng::World& world) : world_(world) {}
+  explicit WorldHash(eng::World& world);
+  ~WorldHash() override;
   const char* name() const override { return "world_hash"; }
   void EndFrame() override;
 
@@ -32,10 +34,16 @@ class WorldHash : public eng::System {
   // anything a player could see is in.
   static int64_t Quantise(double v);
 
+  // With STRIKELINE_TRACE=FILE, every frame writes the random sequence's state and every
+  // active object's exact place, rotation and data fields to FILE: two runs that part are told
+  // apart by the first line of a diff, which names the frame, the object and the field.
+  void Trace();
+
  private:
   eng::World& world_;
   uint64_t hash_ = 0xcbf29ce484222325ull;
   uint64_t folds_ = 0;
+  std::FILE* trace_ = nullptr;
 };
 
 }  // namespace app

@@ -931,9 +931,12 @@ void NPCAttack::FireOneShot() {
   eng::vec3 aim = ai->lastVisibleTargetPosition;
   float d = glm::distance(pos, aim);
   if (d > AI::kExactShotDist) {
-    aim += eng::vec3(eng::Random::Range(-inaccuracy, inaccuracy),
-                     eng::Random::Range(-inaccuracy, inaccuracy),
-                     eng::Random::Range(-inaccuracy, inaccuracy));
+    // One draw a statement: a call's arguments have no set order (z first keeps the x86-64
+    // sequence every seeded outcome was taken from).
+    const float z = eng::Random::Range(-inaccuracy, inaccuracy);
+    const float y = eng::Random::Range(-inaccuracy, inaccuracy);
+    const float x = eng::Random::Range(-inaccuracy, inaccuracy);
+    aim += eng::vec3(x, y, z);
     FPSRigidBodyWalker* w = ai->FPSWalker;
     if (ai->playerObj && ai->target.get() == ai->playerObj.get() && w && !w->crouched && !w->prone)
       aim += ai->playerObj->transform().up() * ai->targetEyeHeight;

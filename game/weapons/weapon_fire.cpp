@@ -419,9 +419,14 @@ eng::Routine WeaponBehavior::SpawnShell() {
     body->maxAngularVelocity = 1000;
   }
   // 6, 7. Out to the side and up.
-  shellEjectDirection = eng::vec3(shellSide * (0.7f + 0.4f * eng::Random::value()),
-                                  shellUp * (0.6f + 0.5f * eng::Random::value()),
-                                  shellForward * (0.4f + 0.2f * eng::Random::value()));
+  // One draw a statement: a call's arguments have no set order (last first keeps the x86-64
+  // sequence).
+  const float ejectForward = eng::Random::value();
+  const float ejectUp = eng::Random::value();
+  const float ejectSide = eng::Random::value();
+  shellEjectDirection =
+      eng::vec3(shellSide * (0.7f + 0.4f * ejectSide), shellUp * (0.6f + 0.5f * ejectUp),
+                shellForward * (0.4f + 0.2f * ejectForward));
   if (body) {
     eng::vec3 push;
     if (tp)
@@ -430,9 +435,9 @@ eng::Routine WeaponBehavior::SpawnShell() {
     else
       push = transform().TransformDirection(shellEjectDirection) * shellForce;
     body->AddForce(push, eng::ForceMode::Impulse);
-    body->AddRelativeTorque(eng::vec3(eng::Random::Range(-shellRotateUp, shellRotateUp),
-                                      eng::Random::Range(-shellRotateSide, shellRotateSide), 0),
-                            eng::ForceMode::Impulse);
+    const float spinSide = eng::Random::Range(-shellRotateSide, shellRotateSide);
+    const float spinUp = eng::Random::Range(-shellRotateUp, shellRotateUp);
+    body->AddRelativeTorque(eng::vec3(spinUp, spinSide, 0), eng::ForceMode::Impulse);
   }
   // 8.
   if (e) e->InitializeShell();
@@ -583,7 +588,8 @@ eng::vec3 WeaponBehavior::SprayDirection() {
         bulletsJustFired > shotsBeforeRecoil
             ? std::pow(float(bulletsJustFired - shotsBeforeRecoil + 1), 1.2f / aimDirRecoilIncrease)
             : 1.2f;
-  float r1 = eng::Random::value(), r2 = eng::Random::value();
+  const float r1 = eng::Random::value();
+  const float r2 = eng::Random::value();
   eng::vec3 local{factor * shotSpreadAmt * (1 - 2 * r1), factor * shotSpreadAmt * (1 - 2 * r2), 1};
   CameraControl* rig = CameraControlComponent;
   eng::Transform* cam = Cam();
@@ -692,9 +698,12 @@ void WeaponBehavior::WeaponKick() {
   SmoothMouseLook* look = MouseLookComponent;
   bool dz = look && look->dzAiming;
   if (!dz) {
-    float roll = eng::Random::value() < 0.5f
-                     ? eng::Random::Range(0.5f * kickRollAmt, kickRollAmt)
-                     : eng::Random::Range(-kickRollAmt, -0.5f * kickRollAmt);
+    const bool right = eng::Random::value() < 0.5f;
+    float roll;
+    if (right)
+      roll = eng::Random::Range(0.5f * kickRollAmt, kickRollAmt);
+    else
+      roll = eng::Random::Range(-kickRollAmt, -0.5f * kickRollAmt);
     randZkick = std::clamp(1.5f * roll, -kickRollAmt, kickRollAmt);
   }
   if (eng::Transform* cam = Cam()) {

@@ -130,4 +130,32 @@ TEST(AutoplayRun, ReportsAHungAndAFailedMatch) {
   }
 }
 
+// Each match starts through the launcher the environment names (the emulator, in a cross
+// build), with the game and its arguments after it.
+TEST(AutoplayRun, StartsEachMatchThroughTheLauncherItIsGiven) {
+  if (eng::test::UnderEmulation())
+    GTEST_SKIP() << "the emulator is the launcher here, and every autoplay run goes through it";
+  ScratchDir dir;
+  const fs::path content = dir.path() / "content";
+  fs::copy(STRIKELINE_SOURCE_DIR_PATH "/content", content, fs::copy_options::recursive);
+  fs::remove(content / "scenes/Environment1.scene.json");
+  const fs::path log = dir.path() / "launched";
+  const fs::path launcher = dir.path() / "launcher.sh";
+  eng::test::WriteBytes(launcher, "printf '%s\\n' \"$@\" >> '" + log.string() + "'\nexec \"$@\"\n");
+  eng::test::ScopedEnv env("STRIKELINE_LAUNCHER", "sh " + launcher.string());
+  // A scene that cannot load: the game itself refuses it with its usage code, so the line's
+  // exit code shows the launcher ran the match rather than failed it.
+  RunLines r =
+      Autoplay(dir, "--mode single --matches 2 --env 1 --content " + ShellQuote(content.string()));
+  ASSERT_EQ(r.matches.size(), 2u);
+  for (const json& m : r.matches) EXPECT_EQ(m["fail_reason"], "exit code 2");
+  const std::vector<std::string> words = eng::test::ReadLines(log);
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(fs::path(words[0]).filename(), fs::path(STRIKELINE_BINARY_PATH).filename());
+  int matches = 0;
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == "autoplay" && words[i + 1] == "--in-process") ++matches;
+  EXPECT_EQ(matches, 2) << "one start per match";
+}
+
 }  // namespace

@@ -226,7 +226,11 @@ TEST(AutoplayModes, OnlyTheBetterPlayerHidesAndThrows) {
   auto later = std::async(std::launch::async, [&] { return play(0); });
   const std::string good = play(3), beginner = later.get();
   EXPECT_NE(good.find("autoplay: takes cover"), std::string::npos);
-  EXPECT_NE(good.find("autoplay: a medical kit"), std::string::npos);
+  // Which part of the kit the fight calls for (a medical kit when hurt, a grenade at a group)
+  // rests on who is where when: x86-64 and arm64 builds of Bullet part over 200 s of it.
+  EXPECT_TRUE(good.find("autoplay: a medical kit") != std::string::npos ||
+              good.find("autoplay: a grenade") != std::string::npos)
+      << "the good player used none of its kit";
   EXPECT_EQ(beginner.find("autoplay: takes cover"), std::string::npos);
   EXPECT_EQ(beginner.find("autoplay: a grenade"), std::string::npos);
   EXPECT_NE(beginner.find("autoplay: taps OkButton"), std::string::npos) << "it did play";
