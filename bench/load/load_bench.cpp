@@ -1,4 +1,4 @@
-// load_bench [--runs N] [--scenes A,B,...]
+// load_bench [--runs N] [--scenes A,B,...] [--repeats R]
 // Each play scene (Environment0..4 and Arena, or --scenes) loaded headless to the end of
 // its first frame, median of N runs (default 5), three ways:
 //   cold     a fresh process (forked before anything was loaded) and an empty data folder:
@@ -8,7 +8,9 @@
 //   warm     the same scene loaded again in that process (the next match): only what
 //            is per scene is paid again.
 // Each figure is split into the build (files to live objects, Awake, the navigation mesh)
-// and the first frame (Start, the first update). Goal: cached <= 100 ms.
+// and the first frame (Start, the first update). Goal: cached <= 100 ms. Then the resident
+// memory after the second load and after the last of R loads in one process (default 30):
+// a scene change must leave nothing behind.
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -56,6 +58,7 @@ struct Timing {
   double frame = 0;
   int fromCache = 0;
   int ok = 0;
+  long rssKb = 0;  // resident after this load
   double total() const { return build + frame; }
 };
 
@@ -96,24 +99,36 @@ struct Game {
   }
 };
 
+long ResidentKb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // In a child process, so nothing the parent or an earlier run loaded is still in memory:
-// the first load of `scene`, and with `again` a second one in the same process.
-bool Forked(const std::string& scene, const fs::path& dataDir, bool again, Timing& first,
-            Timing& second) {
+// the first load of `scene`, then `again` more in the same process; `second` is the first
+// of those, `last` the last (its resident memory shows whether loads leak).
+bool Forked(const std::string& scene, const fs::path& dataDir, int again, Timing& first,
+            Timing& second, Timing& last) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
     close(fds[0]);
-    Timing out[2];
+    Timing out[3];
     {
       Game g(dataDir);
       if (g.ok) {
         out[0] = g.Load(scene);
-        if (again && out[0].ok) {
-          // The next match: the level again, as the game's replay and next-level do.
-          out[1] = g.Load(scene);
+        out[0].rssKb = ResidentKb();
+        // The next match: the level again, as the game's replay and next-level do.
+        for (int i = 0; i < again && out[0].ok; ++i) {
+          out[i == 0 ? 1 : 2] = g.Load(scene);
+          out[i == 0 ? 1 : 2].rssKb = ResidentKb();
         }
       }
     }
@@ -122,7 +137,7 @@ bool Forked(const std::string& scene, const fs::path& dataDir, bool again, Timin
     _exit(sent ? 0 : 1);
   }
   close(fds[1]);
-  Timing in[2];
+  Timing in[3];
   const bool got = read(fds[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
   close(fds[0]);
   int status = 0;
@@ -130,6 +145,7 @@ bool Forked(const std::string& scene, const fs::path& dataDir, bool again, Timin
   if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !in[0].ok) return false;
   first = in[0];
   second = in[1];
+  last = in[2];
   return true;
 }
 
@@ -162,7 +178,7 @@ void Print(const char* label, const std::vector<Timing>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
+  int runs = 5, repeats = 30;
   std::vector<std::string> scenes = {"Environment0", "Environment1", "Environment2",
                                      "Environment3", "Environment4", "Arena"};
   for (int i = 1; i < argc; ++i) {
@@ -172,8 +188,10 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--scenes" && more) {
       scenes = ParseList(argv[++i]);
+    } else if (a == "--repeats" && more) {
+      repeats = std::max(2, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: load_bench [--runs N] [--scenes A,B,...]\n");
+      std::fprintf(stderr, "usage: load_bench [--runs N] [--scenes A,B,...] [--repeats R]\n");
       return 2;
     }
   }
@@ -189,13 +207,16 @@ int main(int argc, char** argv) {
   for (const std::string& scene : scenes) {
     std::vector<Timing> cold, cached, warm;
     int misses = 0;
+    long rssSecond = 0, rssLast = 0;
     for (int r = 0; r < runs; ++r) {
       fs::path dir = tmp / scene;
       dir += "-";
       dir += std::to_string(r);
       fs::create_directories(dir);
-      Timing a, b, again, none;
-      if (!Forked(scene, dir, false, a, none) || !Forked(scene, dir, true, b, again)) {
+      Timing a, b, again, last, none;
+      // The long series once: the other runs only need the second load.
+      if (!Forked(scene, dir, 0, a, none, none) ||
+          !Forked(scene, dir, r == 0 ? repeats - 1 : 1, b, again, last)) {
         std::printf("%s: the load failed\n", scene.c_str());
         allOk = false;
         break;
@@ -204,6 +225,7 @@ int main(int argc, char** argv) {
       cached.push_back(b);
       warm.push_back(again);
       misses += a.fromCache + !b.fromCache + !again.fromCache;
+      if (r == 0) rssSecond = again.rssKb, rssLast = last.rssKb;
     }
     if (cached.empty()) continue;
     std::vector<double> totals;
@@ -213,6 +235,8 @@ int main(int argc, char** argv) {
     Print("cold", cold);
     Print("cached", cached);
     Print("warm", warm);
+    std::printf("  resident after load 2 %.1f MB, after load %d %.1f MB\n", rssSecond / 1024.0,
+                repeats, rssLast / 1024.0);
     if (misses) std::printf("  warning: %d load(s) used the cache the other way round\n", misses);
     allOk = allOk && c <= 100;
   }
