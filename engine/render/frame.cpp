@@ -388,6 +388,13 @@ FrameView PlanFrame(World& world, int width, int height) {
   return f;
 }
 
+std::vector<InstanceBatch> SceneMeshes(World& world) {
+  std::vector<InstanceBatch> out;
+  for (const Drawable& d : CollectDrawables(world))
+    out.push_back(InstanceBatch{d.mesh, d.material, {}, 0, {}});
+  return out;
+}
+
 LitVariant LitVariantFor(const FrameView& f, bool skinned, bool shadowMap) {
   return {std::min<int>(8, static_cast<int>(f.lights.size())), f.shadows && shadowMap, skinned};
 }

@@ -82,6 +82,9 @@ FrameView PlanFrame(World& world, int width, int height);
 
 uint32_t PackColor(const Color& c);
 
+// Every enabled renderer's mesh and material, seen by a camera or not (for uploading).
+std::vector<InstanceBatch> SceneMeshes(World& world);
+
 // One compiled form of the lit shader: its light count, shadow map and skinning.
 struct LitVariant {
   int lights = 0;

@@ -495,6 +495,8 @@ bool GlDevice::Init(bool es, std::string& error) {
   }
   imguiBackend_ = ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 330 core");
   if (!imguiBackend_) return error = "the UI renderer could not start", false;
+  // Its program and font atlas now, with the window, rather than in the first frame.
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
   return true;
 }
 
@@ -929,7 +931,13 @@ void GlDevice::DrawFrame(const FrameView& f, RenderStats& stats) {
   }
 }
 
-void GlDevice::Prepare(const FrameView& f) {
+void GlDevice::Prepare(const FrameView& f, const std::vector<InstanceBatch>& meshes) {
+  for (const InstanceBatch& b : meshes) {
+    Upload(*b.mesh);
+    if (!b.material) continue;
+    Texture(b.material->mainTexture());
+    if (f.quality.pixelLights > 2) Texture(b.material->bumpTexture());
+  }
   std::string why;
   std::vector<unsigned> lit;
   for (const LitVariant& v : LitVariantsToPrepare(f, shadowFbo_ != 0)) {

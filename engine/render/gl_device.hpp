@@ -34,7 +34,7 @@ class GlDevice : public RenderDevice {
   bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) override;
   void Finish() override;
   void EndFrame() override;
-  void Prepare(const FrameView& frame) override;
+  void Prepare(const FrameView& frame, const std::vector<InstanceBatch>& meshes) override;
 
   std::string renderer, vendor, version;
   int maxTextureSize = 0;

@@ -21,7 +21,8 @@ void RenderSystem::SetDevice(std::unique_ptr<RenderDevice> device) {
 }
 
 void RenderSystem::SceneLoaded(const std::string&) {
-  if (device_->presents()) device_->Prepare(PlanFrame(world_, Screen::width(), Screen::height()));
+  if (device_->presents())
+    device_->Prepare(PlanFrame(world_, Screen::width(), Screen::height()), SceneMeshes(world_));
 }
 
 void RenderSystem::Render() {

@@ -50,9 +50,9 @@ class RenderDevice {
   // The frame's last command has been asked for; a GPU device keeps the frames in flight
   // bounded here.
   virtual void EndFrame() {}
-  // A scene was loaded and `frame` is its first plan: compile (and warm) what drawing it
-  // will ask for, so the first frame does not.
-  virtual void Prepare(const FrameView& frame) {}
+  // A scene was loaded and `frame` is its first plan: upload `meshes` (their pictures too)
+  // and compile (and warm) what drawing it will ask for, so the first frame does not.
+  virtual void Prepare(const FrameView& frame, const std::vector<InstanceBatch>& meshes) {}
   // The finished frame (before it is shown), rows from the top; false without a GPU.
   virtual bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) { return false; }
 };

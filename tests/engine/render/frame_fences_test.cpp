@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,7 +61,7 @@ TEST(FrameFences, EveryFenceButTheNewestIsWaitedOnBeforeItIsReleased) {
     FrameFences fences(gpu.api(), depth);
     for (int i = 0; i < 10; ++i) {
       fences.EndFrame();
-      EXPECT_EQ(fences.inFlight(), depth - 1);
+      EXPECT_EQ(fences.inFlight(), std::min(i + 1, depth - 1));
     }
     EXPECT_EQ(gpu.waited.size(), size_t(10 - fences.inFlight()));
     EXPECT_LE(gpu.maxLive, depth);
