@@ -179,6 +179,7 @@ int RunSceneCase(const SceneCase& c) {
       }
     }
     SceneLibrary* lib = code == 0 ? &world.GetSystem<SceneSystem>()->library() : nullptr;
+    const auto load0 = std::chrono::steady_clock::now();
     if (code == 0 && !world.LoadSceneNow(c.scene, lib->IndexOf(c.scene))) {
       std::fprintf(stderr, "render_bench: the scene %s did not load\n", c.scene.c_str());
       code = 2;
@@ -197,8 +198,12 @@ int RunSceneCase(const SceneCase& c) {
           return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
               .count();
         };
+        const double loadMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - load0)
+                .count();
         Application::setTargetFrameRate(0);
-        frame();  // Start: the player is placed and its camera is live
+        const double firstMs = frame();  // Start: the player is placed and its camera is live
+        const double secondMs = frame();
         Camera* cam = Camera::main();
         if (!cam) {
           std::fprintf(stderr, "render_bench: %s has no main camera\n", c.scene.c_str());
@@ -232,6 +237,10 @@ int RunSceneCase(const SceneCase& c) {
             "warm-up; %d cores%s%s\n",
             c.scene.c_str(), c.width, c.height, soldiers.size(), vertices, joints, c.frames,
             c.warmup, cores, lp ? ", LP_NUM_THREADS=" : "", lp ? lp : "");
+        std::printf(
+            "  scene load %.1f ms; first frame after it %.1f ms [%s: goal <= 30 ms], the second "
+            "%.1f ms\n",
+            loadMs, firstMs, Met(firstMs <= 30), secondMs);
         std::printf("  (goal per level: median <= %.0f ms on %s, p99 <= 2x median)\n", goal,
                     cores <= 2 ? "2 cores" : "all cores");
         for (int level : c.levels) {

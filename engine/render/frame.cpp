@@ -388,4 +388,22 @@ FrameView PlanFrame(World& world, int width, int height) {
   return f;
 }
 
+std::vector<InstanceBatch> SceneMeshes(World& world) {
+  std::vector<InstanceBatch> out;
+  for (const Drawable& d : CollectDrawables(world))
+    out.push_back(InstanceBatch{d.mesh, d.material, {}, 0, {}});
+  return out;
+}
+
+LitVariant LitVariantFor(const FrameView& f, bool skinned, bool shadowMap) {
+  return {std::min<int>(8, static_cast<int>(f.lights.size())), f.shadows && shadowMap, skinned};
+}
+
+std::vector<LitVariant> LitVariantsToPrepare(const FrameView& f, bool shadowMap) {
+  FrameView later;
+  later.lights = f.lights;
+  later.shadows = f.shadows || (f.quality.shadows && !f.lights.empty() && f.lights[0].castsShadows);
+  return {LitVariantFor(later, false, shadowMap), LitVariantFor(later, true, shadowMap)};
+}
+
 }  // namespace eng::render

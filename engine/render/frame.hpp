@@ -4,6 +4,7 @@
 // executes the plan; a device that shows nothing (headless) gets none.
 #pragma once
 
+#include <compare>
 #include <glm/mat4x4.hpp>
 #include <vector>
 
@@ -80,5 +81,21 @@ struct FrameView {
 FrameView PlanFrame(World& world, int width, int height);
 
 uint32_t PackColor(const Color& c);
+
+// Every enabled renderer's mesh and material, seen by a camera or not (for uploading).
+std::vector<InstanceBatch> SceneMeshes(World& world);
+
+// One compiled form of the lit shader: its light count, shadow map and skinning.
+struct LitVariant {
+  int lights = 0;
+  bool shadows = false, skinned = false;
+  auto operator<=>(const LitVariant&) const = default;
+};
+// The variant a batch of `frame` is drawn with; `shadowMap`: the device has one.
+LitVariant LitVariantFor(const FrameView& frame, bool skinned, bool shadowMap);
+// Every variant the frames after a scene load ask for, from a plan made during the load:
+// the player's camera may not be live yet, so its shadows count as soon as the preset and
+// the sun would cast them.
+std::vector<LitVariant> LitVariantsToPrepare(const FrameView& frame, bool shadowMap);
 
 }  // namespace eng::render

@@ -415,7 +415,7 @@ bool GlDevice::Init(bool es, std::string& error) {
   GLint maxTexture = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
   maxTextureSize = std::max(0, maxTexture);
-  if (!(lit_ = LitProgram(8, false, false, error)) || !LitProgram(8, false, true, error) ||
+  if (!(lit_ = LitProgram({8, false, false}, error)) || !LitProgram({8, false, true}, error) ||
       !(quad_ = Compile(kQuadVs, kQuadFs, error)) || !(sky_ = Compile(kSkyVs, kSkyFs, error)) ||
       !(depth_ = Compile(kDepthVs, kDepthFs, error, "#define SKINNED 0\n")) ||
       !(depthSkinned_ = Compile(kDepthVs, kDepthFs, error, "#define SKINNED 1\n")) ||
@@ -495,11 +495,14 @@ bool GlDevice::Init(bool es, std::string& error) {
   }
   imguiBackend_ = ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 330 core");
   if (!imguiBackend_) return error = "the UI renderer could not start", false;
+  // Its program and font atlas now, with the window, rather than in the first frame.
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
   return true;
 }
 
 GlDevice::~GlDevice() {
   ClearGraphicsInfo();
+  if (fences_ && glDeleteSync) fences_->Clear();
   if (imgui_) {
     ImGui::SetCurrentContext(imgui_);
     if (imguiBackend_) ImGui_ImplOpenGL3_Shutdown();
@@ -528,20 +531,20 @@ GlDevice::~GlDevice() {
   if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTex_);
+  if (warmTexture_) glDeleteTextures(1, &warmTexture_);
 }
 
-unsigned GlDevice::LitProgram(int lights, bool shadows, bool skinned, std::string& error) {
-  int key = (lights * 2 + (shadows ? 1 : 0)) * 2 + (skinned ? 1 : 0);
-  if (auto it = litPrograms_.find(key); it != litPrograms_.end()) return it->second;
+unsigned GlDevice::LitProgram(const LitVariant& v, std::string& error) {
+  if (auto it = litPrograms_.find(v); it != litPrograms_.end()) return it->second;
   std::string defines = "#define LIGHTS ";
-  defines += std::to_string(lights);
+  defines += std::to_string(v.lights);
   defines += "\n#define SHADOWS ";
-  defines += shadows ? "1" : "0";
+  defines += v.shadows ? "1" : "0";
   defines += "\n#define SKINNED ";
-  defines += skinned ? "1" : "0";
+  defines += v.skinned ? "1" : "0";
   defines += "\n";
   unsigned p = Compile(kLitVs, kLitFs, error, defines);
-  if (p) litPrograms_[key] = p;
+  if (p) litPrograms_[v] = p;
   return p;
 }
 
@@ -778,15 +781,15 @@ void GlDevice::DrawCamera(const FrameView& f, const CameraView& v, int w, int h,
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  int n = std::min<int>(8, static_cast<int>(f.lights.size()));
-  bool shadows = f.shadows && shadowFbo_;
+  const LitVariant plain = LitVariantFor(f, false, shadowFbo_ != 0);
+  int n = plain.lights;
   std::string why;
-  unsigned lit = LitProgram(n, shadows, false, why);
-  unsigned litSkinned = lit ? LitProgram(n, shadows, true, why) : 0;
+  unsigned lit = LitProgram(plain, why);
+  unsigned litSkinned = lit ? LitProgram(LitVariantFor(f, true, shadowFbo_ != 0), why) : 0;
   if (!lit || !litSkinned) {
     spdlog::error("render: {}", why);
     lit = lit_;
-    litSkinned = LitProgram(8, false, true, why);
+    litSkinned = LitProgram({8, false, true}, why);
     n = 0;
   }
   float fogMode = f.fog ? static_cast<float>(f.fogMode) : 0.0f;
@@ -928,6 +931,104 @@ void GlDevice::DrawFrame(const FrameView& f, RenderStats& stats) {
   }
 }
 
+void GlDevice::Prepare(const FrameView& f, const std::vector<InstanceBatch>& meshes) {
+  for (const InstanceBatch& b : meshes) {
+    Upload(*b.mesh);
+    if (!b.material) continue;
+    Texture(b.material->mainTexture());
+    if (f.quality.pixelLights > 2) Texture(b.material->bumpTexture());
+  }
+  std::string why;
+  std::vector<unsigned> lit;
+  for (const LitVariant& v : LitVariantsToPrepare(f, shadowFbo_ != 0)) {
+    if (unsigned p = LitProgram(v, why))
+      lit.push_back(p);
+    else
+      spdlog::error("render: {}", why);
+  }
+  // Software GL builds a program's machine code on its first draw, once per set of states
+  // and targets: one draw of each program in each state it meets does that here. Their
+  // vertices all land on one point, so nothing shows.
+  float scale = std::clamp(f.quality.resolutionScale, 0.25f, 1.0f);
+  bool scaled = scale < 0.999f;
+  EnsureTargets(std::max(1, static_cast<int>(std::lround(f.width * scale))),
+                std::max(1, static_cast<int>(std::lround(f.height * scale))), scaled);
+  if (!warmTexture_) {
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &warmTexture_);
+    glBindTexture(GL_TEXTURE_2D, warmTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  }
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, warmTexture_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, warmTexture_);
+  glBindVertexArray(skyVao_);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  auto draw = [&](unsigned program) {
+    glUseProgram(program);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  };
+  if (f.quality.shadows && shadowFbo_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, 1, 1);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    draw(depth_);
+    draw(depthSkinned_);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneFbo_ : 0);
+  glViewport(0, 0, 1, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  draw(sky_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  for (unsigned p : lit) draw(p);  // opaque
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (unsigned p : lit) draw(p);  // blended
+  glDisable(GL_CULL_FACE);
+  draw(quad_);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  draw(quad_);  // decals
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  draw(quad_);  // additive
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  if (scaled) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor_);
+    draw(present_);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  for (int unit : {2, 1, 0}) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  current_ = 0;
+  litBound_ = false;
+  glFinish();
+}
+
 bool GlDevice::BeginOverlay(int width, int height, float dt) {
   if (!imguiBackend_) return false;
   ImGui::SetCurrentContext(imgui_);
@@ -952,6 +1053,23 @@ void GlDevice::EndOverlay(RenderStats& stats) {
 
 void GlDevice::Finish() {
   glFinish();
+}
+
+void GlDevice::EndFrame() {
+  if (!fences_) {
+    fences_ = std::make_unique<FrameFences>(FrameFences::Api{
+        [] { return static_cast<void*>(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)); },
+        [](void* f) {
+          // Bounded: a lost context must not hang the game, it only loses the pacing.
+          for (int tries = 0; tries < 20; ++tries) {
+            GLenum r =
+                glClientWaitSync(static_cast<GLsync>(f), GL_SYNC_FLUSH_COMMANDS_BIT, 100'000'000);
+            if (r != GL_TIMEOUT_EXPIRED) break;
+          }
+        },
+        [](void* f) { glDeleteSync(static_cast<GLsync>(f)); }});
+  }
+  fences_->EndFrame();
 }
 
 bool GlDevice::ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) {

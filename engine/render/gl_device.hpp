@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/frame_fences.hpp"
 #include "engine/render/render_system.hpp"
 
 struct ImGuiContext;
@@ -32,6 +33,8 @@ class GlDevice : public RenderDevice {
   ImFont* font() const override { return font_; }
   bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) override;
   void Finish() override;
+  void EndFrame() override;
+  void Prepare(const FrameView& frame, const std::vector<InstanceBatch>& meshes) override;
 
   std::string renderer, vendor, version;
   int maxTextureSize = 0;
@@ -50,7 +53,7 @@ class GlDevice : public RenderDevice {
   bool Init(bool es, std::string& error);
   unsigned Compile(const char* vs, const char* fs, std::string& error,
                    const std::string& defines = {});
-  unsigned LitProgram(int lights, bool shadows, bool skinned, std::string& error);
+  unsigned LitProgram(const LitVariant& v, std::string& error);
   GpuMesh& Upload(const Mesh& m);
   unsigned Texture(const TexturePtr& t);
   void EnsureTargets(int w, int h, bool scaled);
@@ -70,7 +73,7 @@ class GlDevice : public RenderDevice {
   std::string glsl_;
   unsigned lit_ = 0, quad_ = 0, sky_ = 0, depth_ = 0, depthSkinned_ = 0, present_ = 0;
   std::map<std::string, int> uniforms_;
-  std::map<int, unsigned> litPrograms_;  // by light count, shadows and skinning
+  std::map<LitVariant, unsigned> litPrograms_;
   bool litBound_ = false;
   bool bumps_ = true;  // normal maps drawn this frame (not on the Low preset)
   unsigned instanceVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, skyVao_ = 0;
@@ -85,6 +88,8 @@ class GlDevice : public RenderDevice {
   ImGuiContext* imgui_ = nullptr;
   ImFont* font_ = nullptr;
   bool imguiBackend_ = false;
+  std::unique_ptr<FrameFences> fences_;
+  unsigned warmTexture_ = 0;
 
   int U(const char* name);
 };

@@ -5,8 +5,10 @@
 namespace eng {
 
 namespace {
+// Low draws at full resolution: its frames are bound by vertices, not pixels, so a smaller
+// picture saved less than its extra target and present pass cost.
 const QualityLevelInfo kLevels[] = {
-    {"Low", 0.75f, false, 0.25f, 2},
+    {"Low", 1.0f, false, 0.25f, 2},
     {"Medium", 1.0f, false, 0.5f, 4},
     {"High", 1.0f, true, 1.0f, 8},
 };

@@ -20,6 +20,11 @@ void RenderSystem::SetDevice(std::unique_ptr<RenderDevice> device) {
   device_ = device ? std::move(device) : std::make_unique<NullDevice>();
 }
 
+void RenderSystem::SceneLoaded(const std::string&) {
+  if (device_->presents())
+    device_->Prepare(PlanFrame(world_, Screen::width(), Screen::height()), SceneMeshes(world_));
+}
+
 void RenderSystem::Render() {
   int w = Screen::width(), h = Screen::height();
   stats_ = RenderStats{};
@@ -37,6 +42,7 @@ void RenderSystem::Render() {
   world_.RunGUI();
   for (auto& pass : overlays_) pass(imgui);
   if (imgui) device_->EndOverlay(stats_);
+  device_->EndFrame();
   ++frames_;
 }
 

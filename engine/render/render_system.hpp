@@ -47,6 +47,12 @@ class RenderDevice {
   virtual ImFont* font() const { return nullptr; }
   // Waits until the GPU has finished everything asked of it (for timing).
   virtual void Finish() {}
+  // The frame's last command has been asked for; a GPU device keeps the frames in flight
+  // bounded here.
+  virtual void EndFrame() {}
+  // A scene was loaded and `frame` is its first plan: upload `meshes` (their pictures too)
+  // and compile (and warm) what drawing it will ask for, so the first frame does not.
+  virtual void Prepare(const FrameView& frame, const std::vector<InstanceBatch>& meshes) {}
   // The finished frame (before it is shown), rows from the top; false without a GPU.
   virtual bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgba) { return false; }
 };
@@ -63,6 +69,7 @@ class RenderSystem : public System {
   explicit RenderSystem(World& world);
   const char* name() const override { return "render"; }
   void Render() override;
+  void SceneLoaded(const std::string& sceneName) override;
 
   void SetDevice(std::unique_ptr<RenderDevice> device);
   RenderDevice& device() { return *device_; }

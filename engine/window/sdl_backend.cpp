@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "engine/input/input_system.hpp"
@@ -14,6 +15,7 @@
 #include "engine/platform/lifecycle.hpp"
 #include "engine/render/gl_device.hpp"
 #include "engine/render/render_system.hpp"
+#include "engine/window/frame_pacing.hpp"
 #include "engine/window/module.hpp"
 
 namespace eng::window {
@@ -50,6 +52,9 @@ class SdlBackend : public PlatformBackend {
   int nextFinger_ = 0;
   Uint64 last_ = 0;
   int swapInterval_ = -2;
+  int refreshHz_ = 60;
+  bool vsyncWorks_ = true;
+  std::unique_ptr<VsyncProbe> probe_;
   bool screenshotTaken_ = false;
   bool relative_ = false, shown_ = true, textInput_ = false;
   bool sdlUp_ = false;
@@ -139,6 +144,13 @@ bool SdlBackend::Open(std::string& error) {
   spdlog::info("window: {} on {} ({}, {})", device->version, d, device->renderer, device->vendor);
   if (auto* r = world_.GetSystem<render::RenderSystem>()) r->SetDevice(std::move(device));
   UpdateScreenSize();
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
+      mode.refresh_rate > 0)
+    refreshHz_ = mode.refresh_rate;
+  // These drivers have no display to wait for: their swap returns at once.
+  vsyncWorks_ = d != "offscreen" && d != "dummy";
+  if (vsyncWorks_) probe_ = std::make_unique<VsyncProbe>(refreshHz_);
   SDL_StopTextInput();
   last_ = SDL_GetPerformanceCounter();
   return true;
@@ -303,27 +315,37 @@ bool SdlBackend::PumpEvents() {
 
 float SdlBackend::NextFrameTime() {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  int cap = Application::targetFrameRate();
-  if (cap > 0) {
-    double target = 1.0 / cap;
-    while (true) {
-      double elapsed = (SDL_GetPerformanceCounter() - last_) / freq;
-      if (elapsed >= target) break;
-      double left = target - elapsed;
-      if (left > 0.002)
-        std::this_thread::sleep_for(std::chrono::duration<double>(left - 0.001));
-      else
-        std::this_thread::yield();
-    }
+  const int cap = Application::targetFrameRate();
+  PacingPlan plan = PlanPacing(cap, options_.fixedFrameTime, vsyncWorks_, refreshHz_);
+  while (plan.minFrameSeconds > 0) {
+    double elapsed = (SDL_GetPerformanceCounter() - last_) / freq;
+    if (elapsed >= plan.minFrameSeconds) break;
+    double left = plan.minFrameSeconds - elapsed;
+    if (left > 0.002)
+      std::this_thread::sleep_for(std::chrono::duration<double>(left - 0.001));
+    else
+      std::this_thread::yield();
   }
   Uint64 now = SDL_GetPerformanceCounter();
   double dt = (now - last_) / freq;
   last_ = now;
+  // Only frames paced by the swap tell whether it waits for the display.
+  if (probe_ && swapInterval_ == 1 && plan.swapInterval == 1 && !options_.fixedFrameTime) {
+    probe_->Feed(dt);
+    if (probe_->decided() && !probe_->works()) {
+      spdlog::info("window: the swap does not wait for the display; pacing at {} frames/s",
+                   refreshHz_);
+      vsyncWorks_ = false;
+      probe_.reset();
+    }
+  }
   if (options_.fixedFrameTime) dt = options_.frameTime;
-  int interval = cap > 0 ? 0 : 1;  // uncapped: follow the display
-  if (interval != swapInterval_) {
-    SDL_GL_SetSwapInterval(interval);
-    swapInterval_ = interval;
+  if (plan.swapInterval != swapInterval_) {
+    if (SDL_GL_SetSwapInterval(plan.swapInterval) != 0 && plan.swapInterval == 1) {
+      vsyncWorks_ = false;  // paced by the clock from the next frame on
+      probe_.reset();
+    }
+    swapInterval_ = plan.swapInterval;
   }
   return static_cast<float>(std::clamp(dt, 1e-5, 1.0));
 }

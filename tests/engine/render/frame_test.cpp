@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -118,6 +119,40 @@ TEST(FramePlan, QualityLevelsLimitLightsAndShadows) {
   }
   QualitySettings::SetQualityLevel(7);
   EXPECT_EQ(QualitySettings::GetQualityLevel(), 2);
+}
+
+// The load-time plan comes before the player's camera is live; the frames after it must
+// still find their shader variants compiled, shadows included.
+TEST(FramePlan, VariantsPreparedAtLoadCoverTheFramesAfterIt) {
+  for (int level : {0, 1, 2}) {
+    for (bool sunShadows : {false, true}) {
+      for (bool shadowMap : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "level " << level << " sun shadows " << sunShadows
+                                        << " shadow map " << shadowMap);
+        Scene s;
+        QualitySettings::SetQualityLevel(level);
+        s.Add("Box", vec3(0, 0, 5));
+        s.world.CreateObject("Sun")->AddComponent<Light>()->shadows = sunShadows;
+        for (int i = 0; i < 3; ++i) {
+          GameObject* p = s.world.CreateObject("Lamp");
+          p->transform().setPosition(vec3(float(i), 0, 0));
+          p->AddComponent<Light>()->type = LightType::Point;
+        }
+        s.cam->gameObject()->SetActive(false);
+        const std::vector<LitVariant> prepared = LitVariantsToPrepare(s.Plan(), shadowMap);
+        s.cam->gameObject()->SetActive(true);
+        const FrameView later = s.Plan();
+        ASSERT_FALSE(later.cameras.empty());
+        for (bool skinned : {false, true}) {
+          const LitVariant want = LitVariantFor(later, skinned, shadowMap);
+          EXPECT_NE(std::find(prepared.begin(), prepared.end(), want), prepared.end())
+              << want.lights << " lights, shadows " << want.shadows << ", skinned " << skinned;
+        }
+        EXPECT_EQ(LitVariantFor(later, false, shadowMap).shadows,
+                  level == 2 && sunShadows && shadowMap);
+      }
+    }
+  }
 }
 
 TEST(Camera, MainCameraAndScreenMapping) {
