@@ -170,6 +170,13 @@ bool Minimap::Sees(eng::vec3 eye, eng::vec3 forward, AI* enemy) const {
   eng::vec3 to = chest - eye;
   float d = glm::length(to);
   if (d < 1e-3f) return true;
+  // The nearest hit settles most lines: nothing, or a wall. Only a body in front (often the
+  // soldier himself: the line ends in his chest) needs everything along it.
+  eng::RaycastHit nearest;
+  if (!eng::Physics::Raycast(eye, to / d, nearest, d, eng::Physics::kDefaultRaycastLayers,
+                             eng::Physics::QTI::Ignore))
+    return true;
+  if (Static(nearest)) return false;
   eng::Physics::RaycastNonAlloc(eye, to / d, sightHits_, d, eng::Physics::kDefaultRaycastLayers,
                                 eng::Physics::QTI::Ignore);
   for (const eng::RaycastHit& h : sightHits_)
@@ -235,7 +242,8 @@ void Minimap::LateUpdate() {
 
   const float now = eng::Time::time();
   std::vector<AI*> npcs;
-  if (NPCRegistry* reg = NPCRegistry::Find()) {
+  if (!registry_) registry_ = eng::Ref<NPCRegistry>(NPCRegistry::Find());
+  if (NPCRegistry* reg = registry_) {
     for (auto& ref : reg->Npcs)
       if (AI* ai = ref) npcs.push_back(ai);
   } else {
