@@ -170,13 +170,8 @@ bool Minimap::Sees(eng::vec3 eye, eng::vec3 forward, AI* enemy) const {
   eng::vec3 to = chest - eye;
   float d = glm::length(to);
   if (d < 1e-3f) return true;
-  // The nearest hit settles most lines: nothing, or a wall. Only a body in front (often the
-  // soldier himself: the line ends in his chest) needs everything along it.
-  eng::RaycastHit nearest;
-  if (!eng::Physics::Raycast(eye, to / d, nearest, d, eng::Physics::kDefaultRaycastLayers,
-                             eng::Physics::QTI::Ignore))
-    return true;
-  if (Static(nearest)) return false;
+  // Every hit, not the nearest: the line ends in the soldier's chest, so the nearest is
+  // mostly his own body, and a cast for it first only doubles the work.
   eng::Physics::RaycastNonAlloc(eye, to / d, sightHits_, d, eng::Physics::kDefaultRaycastLayers,
                                 eng::Physics::QTI::Ignore);
   for (const eng::RaycastHit& h : sightHits_)
