@@ -170,6 +170,8 @@ bool Minimap::Sees(eng::vec3 eye, eng::vec3 forward, AI* enemy) const {
   eng::vec3 to = chest - eye;
   float d = glm::length(to);
   if (d < 1e-3f) return true;
+  // Every hit, not the nearest: the line ends in the soldier's chest, so the nearest is
+  // mostly his own body, and a cast for it first only doubles the work.
   eng::Physics::RaycastNonAlloc(eye, to / d, sightHits_, d, eng::Physics::kDefaultRaycastLayers,
                                 eng::Physics::QTI::Ignore);
   for (const eng::RaycastHit& h : sightHits_)
@@ -235,7 +237,8 @@ void Minimap::LateUpdate() {
 
   const float now = eng::Time::time();
   std::vector<AI*> npcs;
-  if (NPCRegistry* reg = NPCRegistry::Find()) {
+  if (!registry_) registry_ = eng::Ref<NPCRegistry>(NPCRegistry::Find());
+  if (NPCRegistry* reg = registry_) {
     for (auto& ref : reg->Npcs)
       if (AI* ai = ref) npcs.push_back(ai);
   } else {

@@ -20,6 +20,7 @@ class RawImage;
 namespace game {
 
 class AI;
+class NPCRegistry;
 
 // When an enemy last gave himself away: his last shot, and the last frame the player saw him.
 struct Sighting {
@@ -77,6 +78,7 @@ class Minimap : public eng::Behaviour {
   std::vector<std::pair<eng::Ref<AI>, Sighting>> sightings_;
   std::vector<eng::Ref<eng::ui::Image>> dots_;
   mutable std::vector<eng::RaycastHit> sightHits_;  // reused by every sight line
+  eng::Ref<NPCRegistry> registry_;                  // looked up by name once, not every frame
   int matesShown_ = 0, enemiesShown_ = 0, enemiesHidden_ = 0;
 };
 
