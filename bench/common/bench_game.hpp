@@ -2,6 +2,8 @@
 // environment, and a scene's load timed to the end of its first frame.
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include "engine/core/module.hpp"
 #include "engine/core/world.hpp"
 #include "engine/nav/nav_system.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -31,6 +35,18 @@ inline std::string SceneOf(int e) {
 
 inline const char* Met(bool ok) {
   return ok ? "met" : "NOT met";
+}
+
+// Quiet logs and no window, as a headless run has; returns a scratch folder for this run,
+// "strikeline-bench-<name>-<pid>" under the system's temporary folder (not created).
+inline std::filesystem::path StartHeadless(const char* name) {
+  eng::InitLogging({}, "off", false);
+  eng::Application::SetHeadless(true);
+  std::string base = "strikeline-bench-";
+  base += name;
+  base += '-';
+  base += std::to_string(getpid());
+  return std::filesystem::temp_directory_path() / base;
 }
 
 // The game as the headless runner builds it, with the content of this source tree. `prefs`

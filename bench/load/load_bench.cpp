@@ -25,22 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "app/modules.hpp"
-#include "engine/core/module.hpp"
-#include "engine/core/world.hpp"
+#include "bench/common/bench_game.hpp"
 #include "engine/nav/nav_system.hpp"
-#include "engine/platform/application.hpp"
-#include "engine/platform/log.hpp"
-#include "engine/platform/random.hpp"
 #include "engine/prefs/pref_store.hpp"
-#include "engine/scene/scene_manager.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr float kFrame = 1.0f / 60;
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -62,42 +54,26 @@ struct Timing {
   double total() const { return build + frame; }
 };
 
-struct Game {
-  std::unique_ptr<eng::PrefStore> store = eng::PrefStore::InMemory();
-  eng::EngineOptions options;
-  eng::World world;
-  eng::EngineContext ctx{world, options, {}, nullptr};
-  bool ok = true;
-  explicit Game(const fs::path& dataDir) {
-    eng::Prefs::SetCurrent(store.get());
-    store->SetInt("SelectMode", 1);
-    store->SetString("InfiniteMode", "No");
-    store->SetInt("SelectedEnvironment", 0);
-    eng::Random::InitState(1);
-    options.headless = true;
-    options.contentDir = STRIKELINE_CONTENT_DIR;
-    options.dataDir = dataDir.string();
-    std::string error;
-    ok = eng::scene::Install(ctx, error);
-    app::InstallModules(ctx);
-    if (!ok) std::fprintf(stderr, "load_bench: %s\n", error.c_str());
-  }
-  ~Game() { eng::Prefs::SetCurrent(nullptr); }
-  Timing Load(const std::string& scene) {
-    Timing t;
-    auto* lib = &world.GetSystem<eng::SceneSystem>()->library();
-    const auto t0 = Clock::now();
-    if (!world.LoadSceneNow(scene, lib->IndexOf(scene))) return t;
-    const auto t1 = Clock::now();
-    world.Frame(kFrame);
-    t.frame = Ms(Clock::now() - t1);
-    t.build = Ms(t1 - t0);
-    auto* nav = world.GetSystem<eng::NavSystem>();
-    t.fromCache = nav && nav->stats().lastFromCache;
-    t.ok = 1;
-    return t;
-  }
-};
+// The game as a level's start sees it: a single mission in the first environment.
+void SingleMission(eng::PrefStore& store) {
+  store.SetInt("SelectMode", 1);
+  store.SetString("InfiniteMode", "No");
+  store.SetInt("SelectedEnvironment", 0);
+}
+
+Timing TimedLoad(bench::Game& g, const std::string& scene) {
+  Timing t;
+  const auto t0 = Clock::now();
+  if (!g.ok || !g.Load(scene)) return t;
+  const auto t1 = Clock::now();
+  g.world.Frame(bench::kFrame);
+  t.frame = Ms(Clock::now() - t1);
+  t.build = Ms(t1 - t0);
+  auto* nav = g.world.GetSystem<eng::NavSystem>();
+  t.fromCache = nav && nav->stats().lastFromCache;
+  t.ok = 1;
+  return t;
+}
 
 long ResidentKb() {
   long pages = 0, resident = 0;
@@ -121,13 +97,13 @@ bool Forked(const std::string& scene, const fs::path& dataDir, int again, Timing
     close(fds[0]);
     Timing out[3];
     {
-      Game g(dataDir);
+      bench::Game g(dataDir, 1, SingleMission);
       if (g.ok) {
-        out[0] = g.Load(scene);
+        out[0] = TimedLoad(g, scene);
         out[0].rssKb = ResidentKb();
         // The next match: the level again, as the game's replay and next-level do.
         for (int i = 0; i < again && out[0].ok; ++i) {
-          out[i == 0 ? 1 : 2] = g.Load(scene);
+          out[i == 0 ? 1 : 2] = TimedLoad(g, scene);
           out[i == 0 ? 1 : 2].rssKb = ResidentKb();
         }
       }
@@ -195,11 +171,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  eng::InitLogging({}, "off", false);
-  eng::Application::SetHeadless(true);
-  std::string base = "strikeline-bench-load-";
-  base += std::to_string(getpid());
-  const fs::path tmp = fs::temp_directory_path() / base;
+  const fs::path tmp = bench::StartHeadless("load");
   std::fflush(stdout);  // the children inherit the buffer
 
   std::printf("scene loads headless to the end of the first frame, median of %d\n", runs);

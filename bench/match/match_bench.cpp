@@ -14,7 +14,6 @@
 //    navigation mesh is built) and with the navigation cache, median of N runs (default 5).
 #include <sched.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,8 +27,6 @@
 
 #include "bench/common/bench_game.hpp"
 #include "engine/core/time.hpp"
-#include "engine/platform/application.hpp"
-#include "engine/platform/log.hpp"
 #include "game/kit/damage.hpp"
 #include "game/kit/npc.hpp"
 #include "game/match/game_stat.hpp"
@@ -238,11 +235,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  eng::InitLogging({}, "off", false);
-  eng::Application::SetHeadless(true);
-  std::string base = "strikeline-bench-match-";
-  base += std::to_string(getpid());
-  const fs::path tmp = fs::temp_directory_path() / base;
+  const fs::path tmp = bench::StartHeadless("match");
   bool allOk = true;
 
   if (match) {
