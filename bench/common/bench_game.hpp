@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/modules.hpp"
 #include "engine/core/module.hpp"
@@ -35,6 +37,20 @@ inline std::string SceneOf(int e) {
 
 inline const char* Met(bool ok) {
   return ok ? "met" : "NOT met";
+}
+
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Removes the run's scratch folder and prints the verdict; the benchmark's exit code.
+inline int Finish(const std::filesystem::path& scratch, bool allOk) {
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+  std::printf("%s\n", allOk ? "all within the goals" : "SOME FIGURES OUTSIDE THE GOALS");
+  return allOk ? 0 : 1;
 }
 
 // Quiet logs and no window, as a headless run has; returns a scratch folder for this run,

@@ -32,16 +32,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Median;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // One load: build and first frame in ms, and whether the navigation mesh came from the cache.
@@ -203,7 +198,7 @@ int main(int argc, char** argv) {
     std::vector<double> totals;
     for (const Timing& t : cached) totals.push_back(t.total());
     const double c = Median(totals);
-    std::printf("%s (goal cached <= 100 ms: %s)\n", scene.c_str(), c <= 100 ? "met" : "NOT met");
+    std::printf("%s (goal cached <= 100 ms: %s)\n", scene.c_str(), bench::Met(c <= 100));
     Print("cold", cold);
     Print("cached", cached);
     Print("warm", warm);
@@ -212,8 +207,5 @@ int main(int argc, char** argv) {
     if (misses) std::printf("  warning: %d load(s) used the cache the other way round\n", misses);
     allOk = allOk && c <= 100;
   }
-  std::error_code ec;
-  fs::remove_all(tmp, ec);
-  std::printf("%s\n", allOk ? "all within the goals" : "SOME FIGURES OUTSIDE THE GOALS");
-  return allOk ? 0 : 1;
+  return bench::Finish(tmp, allOk);
 }

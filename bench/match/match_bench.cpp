@@ -38,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using bench::kEnvironments;
 using bench::kFrame;
+using bench::Median;
 using bench::Met;
 using bench::SceneOf;
 
@@ -49,12 +50,6 @@ double CpuSeconds() {
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // The team mode in environment `env`, as the game's menus leave the store.
@@ -347,8 +342,5 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::error_code ec;
-  fs::remove_all(tmp, ec);
-  std::printf("%s\n", allOk ? "all within the goals" : "SOME FIGURES OUTSIDE THE GOALS");
-  return allOk ? 0 : 1;
+  return bench::Finish(tmp, allOk);
 }

@@ -110,8 +110,7 @@ TEST(AutoplaySkill, SkillOption) {
 // ---- whole missions ----
 
 std::string Game(const std::string& args) {
-  return "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 240 " +
-         ShellQuote(STRIKELINE_BINARY_PATH) + " " + args;
+  return eng::test::QuietGame(STRIKELINE_BINARY_PATH, args);
 }
 
 struct Outcome {

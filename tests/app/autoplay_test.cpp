@@ -17,8 +17,7 @@ using eng::test::ShellQuote;
 namespace {
 
 std::string Game(const std::string& args) {
-  return "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 240 " +
-         ShellQuote(STRIKELINE_BINARY_PATH) + " " + args;
+  return eng::test::QuietGame(STRIKELINE_BINARY_PATH, args);
 }
 
 // A fresh data folder holding a single mission (not the endless one), then the run's summary.

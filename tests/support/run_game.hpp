@@ -23,6 +23,14 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
+// Shell text running the game at `binary` as the headless tests do: the dummy audio driver,
+// no leak report (the drivers keep a little memory past exit) and a time limit, so a hang
+// fails the test instead of stalling it. Run it through RunBinary("env", ...).
+inline std::string QuietGame(const std::string& binary, const std::string& args) {
+  return "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 240 " + ShellQuote(binary) +
+         " " + args;
+}
+
 // `args` is shell text: quote paths with ShellQuote. Standard error goes to `errFile`, or
 // is dropped.
 inline GameRun RunBinary(const std::string& binary, const std::string& args,
