@@ -158,20 +158,26 @@ bool Mixer::MixVoice(Voice& v, const ChannelParams& p, float master, float* out,
   return loop || pos < double(n);
 }
 
-void Mixer::Mix(float* out, int frames) {
-  std::fill(out, out + size_t(frames) * 2, 0.0f);
+template <class Step>
+void Mixer::StepVoices(int frames, Step step) {
   std::lock_guard lock(mu_);
   const uint64_t clock = clock_.load(std::memory_order_relaxed);
   size_t keep = 0;
   for (size_t i = 0; i < voices_.size(); ++i) {
     Voice& v = voices_[i];
-    const Channel& c = channels_[v.channel - 1];
-    bool alive = c.params.paused || MixVoice(v, c.params, master_, out, frames, clock);
-    if (alive) voices_[keep++] = v;
+    const ChannelParams& p = channels_[v.channel - 1].params;
+    if (p.paused || step(v, p, clock)) voices_[keep++] = v;
   }
   voices_.resize(keep);
-  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
   clock_.store(clock + uint64_t(frames), std::memory_order_release);
+}
+
+void Mixer::Mix(float* out, int frames) {
+  std::fill(out, out + size_t(frames) * 2, 0.0f);
+  StepVoices(frames, [&](Voice& v, const ChannelParams& p, uint64_t clock) {
+    return MixVoice(v, p, master_, out, frames, clock);
+  });
+  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 // MixVoice's walk through the clip without reading it. Whole-frame steps from a whole
@@ -215,17 +221,9 @@ bool Mixer::AdvanceVoice(Voice& v, const ChannelParams& p, int frames, uint64_t 
 }
 
 void Mixer::Advance(int frames) {
-  std::lock_guard lock(mu_);
-  const uint64_t clock = clock_.load(std::memory_order_relaxed);
-  size_t keep = 0;
-  for (size_t i = 0; i < voices_.size(); ++i) {
-    Voice& v = voices_[i];
-    const Channel& c = channels_[v.channel - 1];
-    bool alive = c.params.paused || AdvanceVoice(v, c.params, frames, clock);
-    if (alive) voices_[keep++] = v;
-  }
-  voices_.resize(keep);
-  clock_.store(clock + uint64_t(frames), std::memory_order_release);
+  StepVoices(frames, [frames](Voice& v, const ChannelParams& p, uint64_t clock) {
+    return AdvanceVoice(v, p, frames, clock);
+  });
 }
 
 }  // namespace eng::audio

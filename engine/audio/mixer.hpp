@@ -84,6 +84,10 @@ class Mixer {
   static bool MixVoice(Voice& v, const ChannelParams& p, float master, float* out, int frames,
                        uint64_t clock);
   static bool AdvanceVoice(Voice& v, const ChannelParams& p, int frames, uint64_t clock);
+  // Under the lock: `step(voice, params, clock)` for each unpaused voice, dropping the ones
+  // it reports finished, then the clock moves on by `frames`.
+  template <class Step>
+  void StepVoices(int frames, Step step);
 
   mutable std::mutex mu_;
   std::vector<Channel> channels_;  // index = id - 1
